@@ -8,6 +8,8 @@
 struct MemoryCharge::Budget {
     std::mutex mutex;
     std::condition_variable changed;
+    // Signals waitForResults (see OrderedWorkPool::work).
+    std::condition_variable returned;
     std::uint64_t limit = 0;
     PoolLoad load;
 };
@@ -123,6 +125,16 @@ void OrderedWorkPool::awaiting(std::uint64_t order) {
     budget_->changed.notify_all();
 }
 
+void OrderedWorkPool::waitForResults(std::uint64_t first, std::uint64_t last,
+                                     const std::function<bool(bool stalled)>& done) {
+    std::unique_lock lock(budget_->mutex);
+    watching_ = true;
+    watchFirst_ = first;
+    watchLast_ = last;
+    budget_->returned.wait(lock, [&] { return stopping_ || done(stalled()); });
+    watching_ = false;
+}
+
 bool OrderedWorkPool::frontMayStart() const {
     if (queue_.empty()) {
         return false;
@@ -134,14 +146,17 @@ bool OrderedWorkPool::frontMayStart() const {
 void OrderedWorkPool::work() {
     for (;;) {
         Queued next;
+        std::uint64_t order = 0;
         {
             std::unique_lock lock(budget_->mutex);
             budget_->changed.wait(lock, [this] { return stopping_ || frontMayStart(); });
             if (stopping_) {
                 return;
             }
+            order = queue_.begin()->first;
             next = std::move(queue_.begin()->second);
             queue_.erase(queue_.begin());
+            ++running_;
             const bool resident = next.kind == ChargeKind::resident;
             if (!resident) {
                 budget_->load.inFlightBytes += next.cost;
@@ -150,5 +165,17 @@ void OrderedWorkPool::work() {
             }
         }
         next.task(MemoryCharge(budget_, next.cost, next.kind == ChargeKind::resident));
+        next.task = nullptr; // what it captured goes before the caller hears of it
+        bool wake = false;
+        {
+            const std::lock_guard lock(budget_->mutex);
+            --running_;
+            wake = watching_ && (order == watchFirst_ || order == watchLast_ || stalled());
+        }
+        // Only the returns that may end the caller's wait wake it: one sleep
+        // and one wake for a batch of small results instead of one for each.
+        if (wake) {
+            budget_->returned.notify_all();
+        }
     }
 }

@@ -89,6 +89,14 @@ public:
     void submitResident(std::uint64_t order, std::uint64_t cost, Task task);
     // Says that the caller now waits for the work of `order`.
     void awaiting(std::uint64_t order);
+    // Blocks until `done(stalled)` holds, where `stalled` says that no task
+    // runs and none may start. It is checked now and then whenever the task
+    // of `first` or of `last` returns, and whenever the last running task
+    // returns with none that may start. A caller that takes results in order
+    // can so sleep until a batch of them is ready (`first` to `last`) rather
+    // than once for each: it gives a `done` that needs the result of `first`,
+    // and that of `last` unless the pool is stalled.
+    void waitForResults(std::uint64_t first, std::uint64_t last, const std::function<bool(bool stalled)>& done);
 
     // The threads that run tasks.
     unsigned threadCount() const { return static_cast<unsigned>(threads_.size()); }
@@ -103,10 +111,16 @@ private:
     void enqueue(std::uint64_t order, Queued queued);
     void work();
     bool frontMayStart() const;
+    bool stalled() const { return running_ == 0 && !frontMayStart(); }
 
     std::shared_ptr<MemoryCharge::Budget> budget_;
     std::map<std::uint64_t, Queued> queue_;
     std::uint64_t frontier_ = 0;
     bool stopping_ = false;
+    unsigned running_ = 0;
+    // The orders whose return wakes waitForResults, while it waits.
+    bool watching_ = false;
+    std::uint64_t watchFirst_ = 0;
+    std::uint64_t watchLast_ = 0;
     std::vector<std::jthread> threads_;
 };

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <atomic>
+#include <chrono>
 #include <future>
 #include <memory>
 #include <new>
@@ -72,12 +74,24 @@ struct EncodedAtlas {
     MemoryCharge charge;
 };
 
+// An atlas's result, handed from the worker that encodes it to the calling
+// thread. The worker fills `value` and then sets `ready`; the calling thread
+// reads `value` once it sees `ready`, and waits through the pool
+// (OrderedWorkPool::waitForResults). A promise would do the same, but
+// setting one makes a system call for every atlas, whoever waits.
+struct EncodedSlot {
+    bool expected = false; // the pool encodes this atlas
+    std::atomic<bool> ready {false};
+    EncodedAtlas value;
+
+    bool isReady() const { return ready.load(std::memory_order_acquire); }
+};
+
 // Work on a visit done by the pool, reported in the visit's turn.
 struct VisitWork {
     std::promise<SharedPacket> opened;
     std::future<SharedPacket> openedResult;             // valid when the pool opens the packet
-    std::vector<std::promise<EncodedAtlas>> encoded;    // one per planned atlas
-    std::vector<std::future<EncodedAtlas>> encodedResult;
+    std::unique_ptr<EncodedSlot[]> encoded;             // one per planned atlas
     std::vector<std::optional<DecodeOutcome>> outcomes; // as reported, for visits that repeat this one
     std::vector<bool> copyLeftOut;                      // per atlas: its copy in "Temp" is not written yet
 };
@@ -109,7 +123,7 @@ public:
         for (std::size_t v = 0; v < plan_.visits.size(); ++v) {
             const PlannedVisit& visit = plan_.visits[v];
             VisitWork& work = work_[v];
-            work.encoded.resize(visit.atlases.size());
+            work.encoded = std::make_unique<EncodedSlot[]>(visit.atlases.size());
             work.outcomes.resize(visit.atlases.size());
             work.copyLeftOut.resize(visit.atlases.size());
             for (const PlannedAtlas& atlas : visit.atlases) {
@@ -139,11 +153,7 @@ public:
             }
             work_[v].openedResult = work_[v].opened.get_future();
             for (std::size_t a = 0; a < plan_.visits[v].atlases.size(); ++a) {
-                if (poolEncodes(v, a)) {
-                    work_[v].encodedResult.emplace_back(work_[v].encoded[a].get_future());
-                } else {
-                    work_[v].encodedResult.emplace_back();
-                }
+                work_[v].encoded[a].expected = poolEncodes(v, a);
             }
             submitOpen(v);
         }
@@ -156,6 +166,9 @@ public:
     AtlasStage& operator=(const AtlasStage&) = delete;
 
     bool run() {
+        // The lines of atlases whose results are at hand go out together;
+        // they are flushed before each wait (see showBeforeWaiting).
+        const Console::Hold hold(console_);
         bool allWritten = true;
         try {
             for (std::size_t v = 0; v < plan_.visits.size(); ++v) {
@@ -264,7 +277,9 @@ private:
                                                              std::move(packet));
                           encoded.charge = std::move(charge);
                           encoded.charge.shrinkTo(encoded.png.size() + encoded.thumbnail.size());
-                          work_[v].encoded[a].set_value(std::move(encoded));
+                          EncodedSlot& slot = work_[v].encoded[a];
+                          slot.value = std::move(encoded);
+                          slot.ready.store(true, std::memory_order_release);
                       });
     }
 
@@ -288,12 +303,48 @@ private:
         return encoded;
     }
 
+    // Lines held by the console are shown before the run waits for a
+    // result that is not ready, and before a write that takes a while, so
+    // that the console never lags behind the work it names.
+    static constexpr std::size_t largeWrite = std::size_t {64} << 10;
+    template <typename Result>
+    void showBeforeWaiting(const std::future<Result>& result) {
+        if (result.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+            console_.flush();
+        }
+    }
+
+    // How far past atlas `a` of visit v the run waits for results at once:
+    // as many as `batchAtlases` encoded by the pool, while their pixels
+    // come to no more than `batchBytes`. A batch of large atlases would
+    // hold their PNGs back from the disk; one of small ones saves a sleep
+    // and a wake for each, which cost as much as writing a small file.
+    static constexpr std::size_t batchAtlases = 16;
+    static constexpr std::uint64_t batchBytes = std::uint64_t {1} << 20;
+    std::size_t batchEnd(std::size_t v, std::size_t a) const {
+        const std::vector<PlannedAtlas>& atlases = plan_.visits[v].atlases;
+        std::size_t last = a;
+        std::uint64_t bytes = atlases[a].pixelCharge;
+        for (std::size_t b = a + 1U; b < atlases.size() && b - a <= batchAtlases; ++b) {
+            if (!poolEncodes(v, b)) {
+                continue;
+            }
+            bytes += atlases[b].pixelCharge;
+            if (bytes > batchBytes) {
+                break;
+            }
+            last = b;
+        }
+        return last;
+    }
+
     SharedPacket awaitPacket(std::size_t v) {
         VisitWork& work = work_[v];
         if (!work.openedResult.valid()) {
             throw std::logic_error("a packet to extract was never opened");
         }
         pool_->awaiting(taskOrder(v, 0));
+        showBeforeWaiting(work.openedResult);
         return work.openedResult.get(); // rethrows the packet's error
     }
 
@@ -321,6 +372,8 @@ private:
         try {
             {
                 const SharedPacket packet = awaitPacket(v);
+                // Writing the packet's files under "Temp" may take a while.
+                console_.flush();
                 const PacketFileList& written =
                     visit.selectedFiles ? *visit.selectedFiles : records_.packetFileLists[k];
                 std::vector<bool> mayLeaveOut(written.count(), false);
@@ -429,6 +482,7 @@ private:
             gallery_->reported(console_, folder_, v, a, outcome, thumbnail);
         }
         if (!outcome.succeeded) {
+            console_.flush();
             writeCopiesLeftOut(v, a, a + 1U);
         }
         work_[v].outcomes[a] = std::move(outcome);
@@ -452,7 +506,9 @@ private:
             }
         }
         for (std::size_t b = first; b <= last; ++b) {
-            if (atlases[b].firstOfName == first) {
+            // A copy left out was never written, and nothing stood at its
+            // name: there is nothing to remove.
+            if (atlases[b].firstOfName == first && !work_[v].copyLeftOut[b]) {
                 const PacketFileEntry& entry = records_.packetFileLists[plan_.visits[v].subGroup][atlases[b].entry];
                 (void)folder_.removeFile(underFolder(PathList::fromText("Temp"), entry.name));
             }
@@ -461,12 +517,29 @@ private:
 
     DecodeOutcome writeEncoded(std::size_t v, std::size_t a, const PathList& outputPath,
                                std::vector<std::uint8_t>& thumbnail) {
-        std::future<EncodedAtlas>& result = work_[v].encodedResult.at(a);
-        if (!result.valid()) {
+        EncodedSlot& slot = work_[v].encoded[a];
+        if (!slot.expected) {
             throw std::logic_error("an atlas to write was never encoded");
         }
         pool_->awaiting(taskOrder(v, a + 1U));
-        EncodedAtlas encoded = result.get();
+        if (!slot.isReady()) {
+            console_.flush();
+            // Small atlases are waited for in batches: the run sleeps until
+            // this one and those up to `last` are ready (or until no more can
+            // start before it writes these), not once for each.
+            const std::size_t last = batchEnd(v, a);
+            const EncodedSlot& lastSlot = work_[v].encoded[last];
+            pool_->waitForResults(taskOrder(v, a + 1U), taskOrder(v, last + 1U), [&](bool stalled) {
+                return slot.isReady() && (stalled || lastSlot.isReady());
+            });
+            if (!slot.isReady()) {
+                throw std::logic_error("the pool stopped before an atlas was encoded");
+            }
+        }
+        EncodedAtlas encoded = std::move(slot.value);
+        if (encoded.png.size() > largeWrite) {
+            console_.flush();
+        }
         thumbnail = std::move(encoded.thumbnail);
         return writeAtlasImage(folder_, outputPath, encoded.png, std::move(encoded.outcome));
     }

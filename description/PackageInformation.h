@@ -7,12 +7,13 @@
 #include "core/PathList.h"
 #include "core/PtrArray.h"
 #include "core/StringBuffer.h"
-#include "description/JsonMembers.h"
+#include "core/JsonTypes.h"
 
 // The description of a package: a tree of owning records mirroring its
 // composite groups, the subgroups each group lists and the files of each
-// subgroup's packet. Each record's fillJson appends its members, in the order
-// of the written file, to `object` (which must be an object) and returns it.
+// subgroup's packet. Each record's fillJson makes `object` the record's JSON
+// object, its members in the order of the written file (describeEvents), with
+// its values in `allocator`, and returns it.
 
 // Missing values are marked with 0xFFFFFFFF (written as null).
 inline constexpr std::uint32_t missingValue = 0xFFFFFFFFU;

@@ -2,24 +2,12 @@
 
 #include <string_view>
 
-#include "description/JsonMembers.h"
 #include "description/PackageInformation.h"
+#include "description/describeEvents.h"
 #include "description/buildPackageInformation.h"
 #include "description/writeDescriptionFile.h"
 
 namespace {
-
-void writeText(DescriptionWriter& writer, const StringBuffer& text) {
-    if (text.isAbsent()) {
-        writer.Null();
-    } else {
-        writer.String(text.view().data(), static_cast<rapidjson::SizeType>(text.length()), true);
-    }
-}
-
-void writeKey(DescriptionWriter& writer, std::string_view name) {
-    writer.Key(name.data(), static_cast<rapidjson::SizeType>(name.size()), true);
-}
 
 // Walks every group and used slot of the package, describing each slot.
 void describeSlots(const PackageRecords& records, const PackageInformationVisitor& visitor) {
@@ -39,27 +27,21 @@ std::uint64_t writePackageDescription(OutputFolder& folder, const StringBuffer& 
         folder,
         [&](DescriptionWriter& writer) {
         writer.StartObject();
-        writeKey(writer, "ID");
-        writeText(writer, packageFileName);
-        writeKey(writer, "UseMoreAtlasInformation");
+        describeEvents::key(writer, "ID");
+        describeEvents::text(writer, packageFileName);
+        describeEvents::key(writer, "UseMoreAtlasInformation");
         writer.Bool(records.useMoreAtlasInfo);
-        writeKey(writer, "Group");
+        describeEvents::key(writer, "Group");
         writer.StartArray();
         PackageInformationVisitor visitor;
         visitor.groupStart = [&writer](const StringBuffer& groupId) {
             writer.StartObject();
-            writeKey(writer, "ID");
-            writeText(writer, groupId);
-            writeKey(writer, "SubGroup");
+            describeEvents::key(writer, "ID");
+            describeEvents::text(writer, groupId);
+            describeEvents::key(writer, "SubGroup");
             writer.StartArray();
         };
-        visitor.slot = [&writer](const SubGroupInformation& subGroup) {
-            // One subgroup's JSON values at a time, in a pool of their own.
-            JsonAllocator allocator;
-            JsonValue object(rapidjson::kObjectType);
-            subGroup.fillJson(object, allocator);
-            object.Accept(writer);
-        };
+        visitor.slot = [&writer](const SubGroupInformation& subGroup) { describeEvents::subGroup(writer, subGroup); };
         visitor.groupEnd = [&writer] {
             writer.EndArray();
             writer.EndObject();

@@ -20,6 +20,27 @@ std::string Console::shown(std::string_view text) const {
 }
 
 void Console::write(std::string_view text, bool lineEnd) {
+    if (holds_ == 0) {
+        send(text, lineEnd);
+        return;
+    }
+    held_.append(text);
+    if (lineEnd) {
+        held_.push_back('\n');
+    }
+    if (held_.size() >= heldLimit) {
+        flush();
+    }
+}
+
+void Console::flush() {
+    if (!held_.empty()) {
+        send(held_, false);
+        held_.clear();
+    }
+}
+
+void Console::send(std::string_view text, bool lineEnd) {
     errno = 0;
     bool written = std::fwrite(text.data(), 1, text.size(), out_) == text.size();
     if (written && lineEnd) {
@@ -38,6 +59,7 @@ void Console::text(std::string_view text) { write(shown(text), false); }
 void Console::ownLine(std::string_view text) { write(text, true); }
 
 std::optional<std::string> Console::readLine() {
+    flush();
     std::string result;
     bool any = false;
     for (;;) {
@@ -89,11 +111,13 @@ void Console::pause() {
         return;
     }
     text("Press any key to continue . . .");
+    flush();
     platform::waitForKey(in_);
     line("");
 }
 
 void Console::finalWait() {
+    flush();
     if (interactive_) {
         platform::waitAtEnd(in_);
     }

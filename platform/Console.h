@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -8,8 +9,31 @@
 
 // The program's one conversation with the user: every line goes to the output
 // stream followed by a line end and a flush; answers come from the input stream.
+// While a Hold is alive, lines gather in the console and go out together (see
+// Hold).
 class Console {
 public:
+    // Lines written while a hold is alive are kept until `flush`, until they
+    // pass `heldLimit` bytes, until input is read or until the last hold
+    // ends: one write to the system for many lines instead of one per line.
+    // The caller flushes before anything that may wait, so that what the
+    // console shows is never behind what the program is waiting for.
+    class Hold {
+    public:
+        explicit Hold(Console& console) : console_(console) { ++console_.holds_; }
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+        ~Hold() {
+            if (--console_.holds_ == 0) {
+                console_.flush();
+            }
+        }
+
+    private:
+        Console& console_;
+    };
+    static constexpr std::size_t heldLimit = 4096;
+
     // The user's relative answers are taken against the folder the program
     // started in, whatever the current directory is when they are asked.
     Console(std::FILE* in, std::FILE* out, bool interactive);
@@ -25,6 +49,9 @@ public:
     // Writes, as it is, a line made only of the program's own text (the
     // bell before the unlisted-format question).
     void ownLine(std::string_view text);
+
+    // Writes out the lines held so far (see Hold).
+    void flush();
 
     // The system's error number of the first write or flush that failed;
     // 0 while every one succeeded.
@@ -56,6 +83,7 @@ public:
 
 private:
     void write(std::string_view text, bool lineEnd);
+    void send(std::string_view text, bool lineEnd);
 
     std::FILE* in_;
     std::FILE* out_;
@@ -63,4 +91,6 @@ private:
     bool toTerminal_;
     int writeError_ = 0;
     std::string startFolder_;
+    unsigned holds_ = 0;
+    std::string held_;
 };

@@ -198,14 +198,6 @@ std::optional<std::string> OutputFolder::writeInto(const PathList& file,
         return reasonAt(error, file);
     }
     const std::string finalName(file.last().view());
-    int lookError = 0;
-    const platform::EntryKind existing = platform::entryKind(folder, finalName, lookError);
-    if (isUnsafe(existing) && lookError == 0) {
-        refuse(file, file.count(), existing, false);
-    }
-    if (existing == platform::EntryKind::file) {
-        refuseInput(file, folder, finalName);
-    }
 
     // A name taken already (a file of the package or a leftover of another
     // run) is passed over for the next one.
@@ -233,7 +225,22 @@ std::optional<std::string> OutputFolder::writeInto(const PathList& file,
         if (fillError != 0 || closeError != 0) {
             return platform::errorText(fillError != 0 ? fillError : closeError);
         }
-        error = inProgress.finish([&] { return platform::replaceAt(folder, temporaryName, finalName); });
+        // The file takes a free name in one step. Only where the name is
+        // taken (or the system cannot tell in that step) is what holds it
+        // looked at: a link or a special file is refused, as is a file of the
+        // run's input, and a regular file is replaced.
+        error = inProgress.finish([&] { return platform::placeNewAt(folder, temporaryName, finalName); });
+        if (error == EEXIST || error == ENOSYS) {
+            int lookError = 0;
+            const platform::EntryKind existing = platform::entryKind(folder, finalName, lookError);
+            if (isUnsafe(existing) && lookError == 0) {
+                refuse(file, file.count(), existing, false);
+            }
+            if (existing == platform::EntryKind::file) {
+                refuseInput(file, folder, finalName);
+            }
+            error = inProgress.finish([&] { return platform::replaceAt(folder, temporaryName, finalName); });
+        }
         if (error != 0) {
             return reasonAt(error, file);
         }
@@ -275,7 +282,7 @@ bool OutputFolder::prepareFile(const PathList& file) {
     if (existing == platform::EntryKind::file) {
         refuseInput(file, folder, std::string(file.last().view()));
     }
-    return existing == platform::EntryKind::missing || existing == platform::EntryKind::file;
+    return existing == platform::EntryKind::missing;
 }
 
 std::optional<std::string> OutputFolder::readFile(const PathList& file, std::uint64_t sizeLimit,

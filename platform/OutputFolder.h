@@ -67,9 +67,11 @@ public:
     // For a file the caller would write and, all going well, remove again at
     // once: does what writing it does before any byte is written (makes its
     // missing folders, refuses a link or special file at its name) and says
-    // whether the write may be left out. True when nothing or a regular file
-    // is at its name; false when the way or the name holds anything else, so
-    // that writing it is the one way to meet what writing meets there.
+    // whether the write may be left out. True when nothing is at its name;
+    // false when the way or the name holds anything else, so that writing it
+    // is the one way to meet what writing meets there. A regular file left
+    // at the name by an earlier run is written over, so that removing the
+    // file afterwards is needed only where it was written.
     bool prepareFile(const PathList& file);
 
     // Reads the regular file at `file` into `bytes`. Fails with a reason for

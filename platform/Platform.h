@@ -129,6 +129,10 @@ int closeWrittenFile(NativeHandle file);
 // Gives the file `from` in `folder` the name `to` in the same folder, in one
 // step, replacing a file (or a link itself, never its target) of that name.
 int replaceAt(NativeHandle folder, const std::string& from, const std::string& to);
+// The same when nothing has the name `to`: EEXIST, and nothing renamed, when
+// something has. ENOSYS where the system cannot rename on that condition in
+// one step; the caller then looks at the name and uses replaceAt.
+int placeNewAt(NativeHandle folder, const std::string& from, const std::string& to);
 // Removes the entry `name` of `folder` (a file or a link itself).
 int removeAt(NativeHandle folder, const std::string& name) noexcept;
 // Opens the regular file `name` of `folder` for reading and gives its size.

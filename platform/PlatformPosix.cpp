@@ -281,6 +281,16 @@ int replaceAt(NativeHandle folder, const std::string& from, const std::string& t
     return ::renameat(folder, from.c_str(), folder, to.c_str()) == 0 ? 0 : lastError();
 }
 
+int placeNewAt(NativeHandle folder, const std::string& from, const std::string& to) {
+    errno = 0;
+    if (::renameat2(folder, from.c_str(), folder, to.c_str(), RENAME_NOREPLACE) == 0) {
+        return 0;
+    }
+    const int error = lastError();
+    // File systems without the flag refuse it as invalid or unsupported.
+    return error == EINVAL || error == ENOSYS || error == ENOTSUP ? ENOSYS : error;
+}
+
 int removeAt(NativeHandle folder, const std::string& name) noexcept {
     errno = 0;
     return ::unlinkat(folder, name.c_str(), 0) == 0 ? 0 : lastError();
@@ -482,6 +492,11 @@ void watchInterruptions(void (*onInterrupt)(int signalNumber)) {
 
 void exitNow(int status) noexcept { ::_exit(status); }
 
-std::uint32_t processNumber() noexcept { return static_cast<std::uint32_t>(::getpid()); }
+// Asked once: every file written takes it for its temporary name, and the
+// program never forks.
+std::uint32_t processNumber() noexcept {
+    static const auto number = static_cast<std::uint32_t>(::getpid());
+    return number;
+}
 
 } // namespace platform

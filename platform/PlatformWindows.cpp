@@ -664,6 +664,10 @@ int replaceAt(NativeHandle folder, const std::string& from, const std::string& t
     return ::MoveFileExW(fromPath.c_str(), toPath.c_str(), MOVEFILE_REPLACE_EXISTING) != 0 ? 0 : lastError();
 }
 
+// Windows names links and reparse points apart from files; the caller looks
+// at the name first, as it always did there.
+int placeNewAt(NativeHandle, const std::string&, const std::string&) { return ENOSYS; }
+
 int removeAt(NativeHandle folder, const std::string& name) noexcept {
     try {
         std::wstring path;

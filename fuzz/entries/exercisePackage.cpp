@@ -6,7 +6,6 @@
 
 #include "core/FatalError.h"
 #include "core/StringBuffer.h"
-#include "description/JsonMembers.h"
 #include "description/PackageInformation.h"
 #include "description/buildPackageInformation.h"
 #include "description/writeDescriptionFile.h"

@@ -290,6 +290,8 @@ INSTANTIATE_TEST_SUITE_P(
                      .prepare = nothingBefore, .status = 1, .keptOnly = {"Temp/img/a"}},
         LeftOutCase {.name = "StaleCopyRemoved", .files = {rgbaAtlas("img/a", 0, 10)}, .widths = {2},
                      .prepare = staleFileBefore, .status = 0, .keptOnly = {"Temp/img/a"}},
+        LeftOutCase {.name = "StaleCopyOfAFailedAtlasReplaced", .files = {rgbaAtlas("img/a", 0, 10)}, .widths = {0},
+                     .prepare = staleFileBefore, .status = 1, .keptOnly = {}},
         LeftOutCase {.name = "FolderInTheWay", .files = {rgbaAtlas("img/a", 0, 10)}, .widths = {2},
                      .prepare = folderBefore, .status = 1, .keptOnly = {}},
         LeftOutCase {.name = "LinkInTheWay", .files = {rgbaAtlas("img/a", 0, 10)}, .widths = {2},

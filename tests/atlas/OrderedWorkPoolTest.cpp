@@ -89,6 +89,51 @@ TEST(OrderedWorkPool, HoldsBackATaskThatDoesNotFitUntilMemoryIsGivenBackOrItIsAw
     }
 }
 
+// The caller sleeps until a batch of results is ready: the first and the
+// last, or the first and whatever can be done before the caller takes some.
+TEST(OrderedWorkPool, WaitsForABatchUntilItsLastIsDoneOrNothingMoreCanStart) {
+    struct Case {
+        const char* name;
+        std::uint64_t budget;      // each task holds 40 until the caller takes it
+        std::size_t doneOnWaking;  // tasks finished when the wait ends
+    };
+    for (const Case& c : {Case {"the whole batch fits", 1000, 5}, Case {"the budget stops it at three", 120, 3}}) {
+        SCOPED_TRACE(c.name);
+        std::mutex heldMutex;
+        std::vector<MemoryCharge> held;
+        std::vector<std::atomic<bool>> done(5);
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        OrderedWorkPool pool(1, c.budget);
+        for (std::uint64_t order = 1; order <= 5; ++order) {
+            pool.submit(order, 40, [&, order](MemoryCharge charge) {
+                if (order == 1) {
+                    released.wait(); // the caller is waiting before anything is done
+                }
+                {
+                    const std::lock_guard lock(heldMutex);
+                    held.push_back(std::move(charge));
+                }
+                done[order - 1].store(true);
+            });
+        }
+        std::thread releaser([&] {
+            std::this_thread::sleep_for(50ms);
+            release.set_value();
+        });
+        pool.awaiting(1);
+        pool.waitForResults(1, 5, [&](bool stalled) { return done[0].load() && (stalled || done[4].load()); });
+        std::size_t finished = 0;
+        for (const std::atomic<bool>& flag : done) {
+            finished += flag.load() ? 1U : 0U;
+        }
+        EXPECT_EQ(finished, c.doneOnWaking);
+        releaser.join();
+        const std::lock_guard lock(heldMutex);
+        held.clear(); // gives back the budget before the pool goes
+    }
+}
+
 TEST(OrderedWorkPool, DropsQueuedTasksOnDestructionAndGivesBackWhatTheyHold) {
     std::optional<MemoryCharge> kept;
     bool laterRan = false;

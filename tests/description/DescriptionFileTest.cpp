@@ -7,7 +7,6 @@
 
 #include "SmallPackage.h"
 #include "core/FatalError.h"
-#include "description/JsonMembers.h"
 #include "description/writeDescriptionFile.h"
 #include "description/writePackageDescription.h"
 #include "support/RunBinary.h"
@@ -90,7 +89,8 @@ class StringEscapes : public testing::TestWithParam<EscapeCase> {};
 TEST_P(StringEscapes, FollowTheJsonRulesAndCopyEverythingElse) {
     JsonAllocator allocator;
     JsonValue root(rapidjson::kObjectType);
-    addStringMember(root, "ID", GetParam().raw, false, allocator);
+    const std::string& raw = GetParam().raw;
+    root.AddMember("ID", JsonValue(raw.data(), static_cast<rapidjson::SizeType>(raw.size()), allocator), allocator);
     EXPECT_EQ(descriptionText(root), "{\n\t\"ID\": \"" + GetParam().written + "\"\n}");
 }
 
@@ -112,11 +112,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(DescriptionText, EmptyContainersStayOnTheirMemberLine) {
     JsonAllocator allocator;
     JsonValue root(rapidjson::kObjectType);
-    addObjectMember(root, "O", allocator);
-    addArrayMember(addObjectMember(root, "P", allocator), "A", allocator);
-    addUintMember(root, "N", 4294967295U, false, allocator);
-    addUintMember(root, "Z", 12, true, allocator);
-    addBoolMember(root, "T", true, allocator);
+    root.AddMember("O", JsonValue(rapidjson::kObjectType), allocator);
+    JsonValue holder(rapidjson::kObjectType);
+    holder.AddMember("A", JsonValue(rapidjson::kArrayType), allocator);
+    root.AddMember("P", holder, allocator);
+    root.AddMember("N", JsonValue(4294967295U), allocator);
+    root.AddMember("Z", JsonValue(), allocator);
+    root.AddMember("T", JsonValue(true), allocator);
     EXPECT_EQ(descriptionText(root),
               "{\n\t\"O\": {},\n\t\"P\": {\n\t\t\"A\": []\n\t},\n\t\"N\": 4294967295,\n\t\"Z\": null,\n\t\"T\": true\n}");
 }

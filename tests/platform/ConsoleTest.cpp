@@ -48,6 +48,37 @@ TEST(Console, LinesEndWithLineEnd) {
     EXPECT_EQ(capture.output(), "a\nb\tc\n");
 }
 
+// Held lines go out together, and never later than the end of the hold, a
+// question to the user, a flush or a few kilobytes of them.
+TEST(Console, HeldLinesGoOutAtTheEndOfTheHoldBeforeInputAndWhenMany) {
+    ConsoleCapture capture("7\n", false);
+    Console& console = capture.console();
+    {
+        const Console::Hold hold(console);
+        console.line("a");
+        console.text("b");
+        EXPECT_EQ(capture.output(), "");
+        {
+            const Console::Hold inner(console);
+            console.line("c");
+        }
+        EXPECT_EQ(capture.output(), "") << "an inner hold keeps the lines held";
+        console.flush();
+        EXPECT_EQ(capture.output(), "a\nbc\n");
+        console.line("question?");
+        EXPECT_EQ(console.readInteger(), 7);
+        EXPECT_EQ(capture.output(), "a\nbc\nquestion?\n");
+        const std::string many(Console::heldLimit, 'x');
+        console.line("d");
+        console.text(many);
+        EXPECT_EQ(capture.output(), "a\nbc\nquestion?\nd\n" + many);
+        console.line("e");
+    }
+    EXPECT_EQ(capture.output(), "a\nbc\nquestion?\nd\n" + std::string(Console::heldLimit, 'x') + "e\n");
+    console.line("f");
+    EXPECT_EQ(capture.output().substr(capture.output().size() - 2), "f\n") << "no hold: written at once";
+}
+
 TEST(Console, PauseOnlyInInteractiveRuns) {
     ConsoleCapture scripted("k", false);
     scripted.console().pause();
