@@ -17,7 +17,9 @@ public:
     // pass `heldLimit` bytes, until input is read or until the last hold
     // ends: one write to the system for many lines instead of one per line.
     // The caller flushes before anything that may wait, so that what the
-    // console shows is never behind what the program is waiting for.
+    // console shows is never behind what the program is waiting for. Lines
+    // still held when an interruption ends the process are not shown: writing
+    // them then could block on a paused terminal or a full pipe.
     class Hold {
     public:
         explicit Hold(Console& console) : console_(console) { ++console_.holds_; }
