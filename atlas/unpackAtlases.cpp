@@ -167,7 +167,8 @@ public:
 
     bool run() {
         // The lines of atlases whose results are at hand go out together;
-        // they are flushed before each wait (see showBeforeWaiting).
+        // they are flushed before each wait (see showBeforeWaiting and
+        // writeEncoded).
         const Console::Hold hold(console_);
         bool allWritten = true;
         try {
@@ -307,8 +308,7 @@ private:
     // result that is not ready, and before a write that takes a while, so
     // that the console never lags behind the work it names.
     static constexpr std::size_t largeWrite = std::size_t {64} << 10;
-    template <typename Result>
-    void showBeforeWaiting(const std::future<Result>& result) {
+    void showBeforeWaiting(const std::future<SharedPacket>& result) {
         if (result.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
             console_.flush();
         }

@@ -127,34 +127,57 @@ void subGroup(Out& out, const SubGroupInformation& slot) {
     out.EndObject(7);
 }
 
+// A group's members up to its subgroups, and its end after them: the
+// description file is written one subgroup at a time between the two.
 template <typename Out>
-void group(Out& out, const GroupInformation& described) {
+void groupStart(Out& out, const StringBuffer& id) {
     out.StartObject();
     key(out, "ID");
-    text(out, described.id);
+    text(out, id);
     key(out, "SubGroup");
     out.StartArray();
-    for (const SubGroupInformation& slot : described.subGroups) {
-        subGroup(out, slot);
-    }
-    out.EndArray(described.subGroups.count());
+}
+
+template <typename Out>
+void groupEnd(Out& out, rapidjson::SizeType subGroups) {
+    out.EndArray(subGroups);
     out.EndObject(2);
 }
 
 template <typename Out>
-void package(Out& out, const PackageInformation& described) {
+void group(Out& out, const GroupInformation& described) {
+    groupStart(out, described.id);
+    for (const SubGroupInformation& slot : described.subGroups) {
+        subGroup(out, slot);
+    }
+    groupEnd(out, described.subGroups.count());
+}
+
+// The package's members up to its groups, and its end after them.
+template <typename Out>
+void packageStart(Out& out, const StringBuffer& id, bool useMoreAtlasInformation) {
     out.StartObject();
     key(out, "ID");
-    text(out, described.id);
+    text(out, id);
     key(out, "UseMoreAtlasInformation");
-    out.Bool(described.useMoreAtlasInformation);
+    out.Bool(useMoreAtlasInformation);
     key(out, "Group");
     out.StartArray();
+}
+
+template <typename Out>
+void packageEnd(Out& out, rapidjson::SizeType groups) {
+    out.EndArray(groups);
+    out.EndObject(3);
+}
+
+template <typename Out>
+void package(Out& out, const PackageInformation& described) {
+    packageStart(out, described.id, described.useMoreAtlasInformation);
     for (const GroupInformation& entry : described.groups) {
         group(out, entry);
     }
-    out.EndArray(described.groups.count());
-    out.EndObject(3);
+    packageEnd(out, described.groups.count());
 }
 
 } // namespace describeEvents

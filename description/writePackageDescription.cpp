@@ -26,29 +26,24 @@ std::uint64_t writePackageDescription(OutputFolder& folder, const StringBuffer& 
     return writeDescriptionFile(
         folder,
         [&](DescriptionWriter& writer) {
-        writer.StartObject();
-        describeEvents::key(writer, "ID");
-        describeEvents::text(writer, packageFileName);
-        describeEvents::key(writer, "UseMoreAtlasInformation");
-        writer.Bool(records.useMoreAtlasInfo);
-        describeEvents::key(writer, "Group");
-        writer.StartArray();
-        PackageInformationVisitor visitor;
-        visitor.groupStart = [&writer](const StringBuffer& groupId) {
-            writer.StartObject();
-            describeEvents::key(writer, "ID");
-            describeEvents::text(writer, groupId);
-            describeEvents::key(writer, "SubGroup");
-            writer.StartArray();
-        };
-        visitor.slot = [&writer](const SubGroupInformation& subGroup) { describeEvents::subGroup(writer, subGroup); };
-        visitor.groupEnd = [&writer] {
-            writer.EndArray();
-            writer.EndObject();
-        };
-        describeSlots(records, visitor);
-        writer.EndArray();
-        writer.EndObject();
+            describeEvents::packageStart(writer, packageFileName, records.useMoreAtlasInfo);
+            rapidjson::SizeType groups = 0;
+            rapidjson::SizeType slots = 0;
+            PackageInformationVisitor visitor;
+            visitor.groupStart = [&](const StringBuffer& groupId) {
+                describeEvents::groupStart(writer, groupId);
+                slots = 0;
+            };
+            visitor.slot = [&](const SubGroupInformation& subGroup) {
+                describeEvents::subGroup(writer, subGroup);
+                ++slots;
+            };
+            visitor.groupEnd = [&] {
+                describeEvents::groupEnd(writer, slots);
+                ++groups;
+            };
+            describeSlots(records, visitor);
+            describeEvents::packageEnd(writer, groups);
         },
         limit);
 }

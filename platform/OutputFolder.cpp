@@ -114,6 +114,21 @@ void OutputFolder::refuseInput(const PathList& file, platform::NativeHandle fold
     }
 }
 
+platform::EntryKind OutputFolder::refuseWhatStandsAt(const PathList& file, platform::NativeHandle folder,
+                                                     const std::string& name, int& lookError) const {
+    const platform::EntryKind existing = platform::entryKind(folder, name, lookError);
+    if (lookError != 0) {
+        return existing;
+    }
+    if (isUnsafe(existing)) {
+        refuse(file, file.count(), existing, false);
+    }
+    if (existing == platform::EntryKind::file) {
+        refuseInput(file, folder, name);
+    }
+    return existing;
+}
+
 platform::NativeHandle OutputFolder::folderAt(const PathList& file, std::uint32_t count, bool create, int& error) {
     error = 0;
     const std::uint32_t end = std::min(count, file.count());
@@ -232,13 +247,7 @@ std::optional<std::string> OutputFolder::writeInto(const PathList& file,
         error = inProgress.finish([&] { return platform::placeNewAt(folder, temporaryName, finalName); });
         if (error == EEXIST || error == ENOSYS) {
             int lookError = 0;
-            const platform::EntryKind existing = platform::entryKind(folder, finalName, lookError);
-            if (isUnsafe(existing) && lookError == 0) {
-                refuse(file, file.count(), existing, false);
-            }
-            if (existing == platform::EntryKind::file) {
-                refuseInput(file, folder, finalName);
-            }
+            (void)refuseWhatStandsAt(file, folder, finalName, lookError);
             error = inProgress.finish([&] { return platform::replaceAt(folder, temporaryName, finalName); });
         }
         if (error != 0) {
@@ -272,17 +281,8 @@ bool OutputFolder::prepareFile(const PathList& file) {
         return false;
     }
     int lookError = 0;
-    const platform::EntryKind existing = platform::entryKind(folder, std::string(file.last().view()), lookError);
-    if (lookError != 0) {
-        return false;
-    }
-    if (isUnsafe(existing)) {
-        refuse(file, file.count(), existing, false);
-    }
-    if (existing == platform::EntryKind::file) {
-        refuseInput(file, folder, std::string(file.last().view()));
-    }
-    return existing == platform::EntryKind::missing;
+    const platform::EntryKind existing = refuseWhatStandsAt(file, folder, std::string(file.last().view()), lookError);
+    return lookError == 0 && existing == platform::EntryKind::missing;
 }
 
 std::optional<std::string> OutputFolder::readFile(const PathList& file, std::uint64_t sizeLimit,

@@ -111,6 +111,12 @@ private:
 
     // Throws when the file `name` of `folder` (at `file`) is a protected one.
     void refuseInput(const PathList& file, platform::NativeHandle folder, const std::string& name) const;
+    // Looks at what has the name `name` of `folder` (at `file`), which the
+    // caller would write over, and throws when it may not be: a link or a
+    // special file, or a file of the run's input. Gives what is there, or
+    // EntryKind::other with `lookError` set when the system cannot tell.
+    platform::EntryKind refuseWhatStandsAt(const PathList& file, platform::NativeHandle folder,
+                                           const std::string& name, int& lookError) const;
 
     struct ProtectedFile {
         platform::FileIdentity identity;
