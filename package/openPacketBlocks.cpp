@@ -54,6 +54,8 @@ ByteSpan PacketBlocks::openBlock(ByteSpan package, std::uint64_t start, std::uin
     std::size_t inflated = 0;
     zlibStream::InflateResult result = zlibStream::InflateResult::failed;
     try {
+        // Another thread asks for the block's pages ahead of the inflation.
+        const LargeBlock::PagesAhead pagesAhead(storage);
         zlibStream::Decompressor decompressor;
         result = decompressor.zlibDecompress(source.data(), source.size(), storage.data(), declaredSize, inflated);
     } catch (const std::bad_alloc&) {

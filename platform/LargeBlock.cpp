@@ -1,8 +1,10 @@
 #include "platform/LargeBlock.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
+#include <system_error>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -64,6 +66,51 @@ LargeBlock::LargeBlock(std::size_t size) {
         }
     }
     bytes_ = std::unique_ptr<std::uint8_t, LargeBlockRelease>(bytes, release);
+}
+
+bool faultInPages(std::uint8_t* begin, std::size_t size, const std::stop_token& stop) noexcept {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    // Linux 5.14 and later; older kernels refuse the advice as invalid.
+#ifndef MADV_POPULATE_WRITE
+    constexpr int MADV_POPULATE_WRITE = 23;
+#endif
+    for (std::size_t done = 0; done < size;) {
+        if (stop.stop_requested()) {
+            return false;
+        }
+        const std::size_t piece = std::min(size - done, hugePage);
+        if (::madvise(begin + done, piece, MADV_POPULATE_WRITE) != 0) {
+            return false;
+        }
+        done += piece;
+    }
+    return true;
+#else
+    (void)begin;
+    (void)size;
+    (void)stop;
+    return false;
+#endif
+}
+
+LargeBlock::PagesAhead::PagesAhead(const LargeBlock& block) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    // With less than two huge pages the filling thread would only wait for
+    // the page being asked for.
+    const std::size_t mapped = block.bytes_.get_deleter().mappedSize;
+    if (mapped < 2 * hugePage) {
+        return;
+    }
+    try {
+        thread_ = std::jthread([begin = block.data(), mapped](const std::stop_token& stop) {
+            (void)faultInPages(begin, mapped, stop);
+        });
+    } catch (const std::system_error&) {
+        // No thread to spare: the filling thread faults the pages in itself.
+    }
+#else
+    (void)block;
+#endif
 }
 
 void LargeBlockRelease::operator()(std::uint8_t* bytes) const noexcept {

@@ -10,6 +10,11 @@
 
 #include "platform/LargeBlock.h"
 
+#ifdef __linux__
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 constexpr std::size_t mebibyte = std::size_t {1} << 20U;
@@ -78,6 +83,54 @@ TEST(LargeBlock, BlocksGiveBackAllTheyMapped) {
     // Room for the heap's own bookkeeping, far below the 800 MiB a leak would leave.
     EXPECT_LT(after, before + 16 * 1024);
 }
+
+// How many of the pages of `size` bytes at the page-aligned `begin` are in
+// memory.
+std::size_t residentPages(const std::uint8_t* begin, std::size_t size) {
+    const auto pageSize = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    std::vector<unsigned char> flags((size + pageSize - 1) / pageSize);
+    if (::mincore(const_cast<std::uint8_t*>(begin), size, flags.data()) != 0) {
+        ADD_FAILURE() << "mincore failed";
+        return 0;
+    }
+    return static_cast<std::size_t>(std::count_if(flags.begin(), flags.end(), [](unsigned char f) { return (f & 1U) != 0; }));
+}
+
+TEST(LargeBlock, PagesAreFaultedInWithoutBeingChangedUnlessStopped) {
+    const LargeBlock stopped(8 * mebibyte);
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_FALSE(faultInPages(stopped.data(), stopped.size(), stop.get_token()));
+    EXPECT_EQ(residentPages(stopped.data(), stopped.size()), 0U);
+
+    const LargeBlock block(8 * mebibyte);
+    ASSERT_EQ(residentPages(block.data(), block.size()), 0U);
+    if (!faultInPages(block.data(), block.size(), std::stop_token {})) {
+        GTEST_SKIP() << "this kernel cannot fault pages in for writing on request";
+    }
+    const std::size_t pages = (block.size() + static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)) - 1) /
+                              static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    EXPECT_EQ(residentPages(block.data(), block.size()), pages);
+    EXPECT_TRUE(std::all_of(block.data(), block.data() + block.size(), [](std::uint8_t byte) { return byte == 0; }));
+}
 #endif
+
+// The thread that asks for the pages must leave every byte written meanwhile
+// as it was written, wherever the two meet.
+TEST(LargeBlock, BytesWrittenWhilePagesAreAskedForStayWritten) {
+    for (const std::size_t size : {std::size_t {3} * mebibyte, std::size_t {16} * mebibyte + 5}) {
+        SCOPED_TRACE(size);
+        LargeBlock block(size);
+        {
+            const LargeBlock::PagesAhead ahead(block);
+            for (std::size_t i = 0; i < size; ++i) {
+                block.data()[i] = static_cast<std::uint8_t>(i * 7U + 1U);
+            }
+        }
+        for (std::size_t i = 0; i < size; ++i) {
+            ASSERT_EQ(block.data()[i], static_cast<std::uint8_t>(i * 7U + 1U)) << i;
+        }
+    }
+}
 
 } // namespace
