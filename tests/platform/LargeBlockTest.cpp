@@ -96,7 +96,28 @@ std::size_t residentPages(const std::uint8_t* begin, std::size_t size) {
     return static_cast<std::size_t>(std::count_if(flags.begin(), flags.end(), [](unsigned char f) { return (f & 1U) != 0; }));
 }
 
+// Whether the system running the test faults pages in on request: an older
+// kernel refuses the advice, and an emulator (qemu-user) may accept it and
+// do nothing.
+bool systemFaultsPagesInOnRequest() {
+#ifndef MADV_POPULATE_WRITE
+    constexpr int MADV_POPULATE_WRITE = 23;
+#endif
+    const auto pageSize = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    void* page = ::mmap(nullptr, pageSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (page == MAP_FAILED) {
+        return false;
+    }
+    const bool populated = ::madvise(page, pageSize, MADV_POPULATE_WRITE) == 0 &&
+                           residentPages(static_cast<const std::uint8_t*>(page), pageSize) == 1;
+    (void)::munmap(page, pageSize);
+    return populated;
+}
+
 TEST(LargeBlock, PagesAreFaultedInWithoutBeingChangedUnlessStopped) {
+    if (!systemFaultsPagesInOnRequest()) {
+        GTEST_SKIP() << "this system cannot fault pages in for writing on request";
+    }
     const LargeBlock stopped(8 * mebibyte);
     std::stop_source stop;
     stop.request_stop();
@@ -105,9 +126,7 @@ TEST(LargeBlock, PagesAreFaultedInWithoutBeingChangedUnlessStopped) {
 
     const LargeBlock block(8 * mebibyte);
     ASSERT_EQ(residentPages(block.data(), block.size()), 0U);
-    if (!faultInPages(block.data(), block.size(), std::stop_token {})) {
-        GTEST_SKIP() << "this kernel cannot fault pages in for writing on request";
-    }
+    EXPECT_TRUE(faultInPages(block.data(), block.size(), std::stop_token {}));
     const std::size_t pages = (block.size() + static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)) - 1) /
                               static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
     EXPECT_EQ(residentPages(block.data(), block.size()), pages);
