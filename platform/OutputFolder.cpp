@@ -129,7 +129,8 @@ platform::EntryKind OutputFolder::refuseWhatStandsAt(const PathList& file, platf
     return existing;
 }
 
-platform::NativeHandle OutputFolder::folderAt(const PathList& file, std::uint32_t count, bool create, int& error) {
+platform::NativeHandle OutputFolder::folderAt(const PathList& file, std::uint32_t count, bool create, int& error,
+                                              std::uint32_t* reached) {
     error = 0;
     const std::uint32_t end = std::min(count, file.count());
     for (std::uint32_t i = 0; i < end; ++i) {
@@ -160,9 +161,10 @@ platform::NativeHandle OutputFolder::folderAt(const PathList& file, std::uint32_
             deepestOpen = known.size();
         }
     }
-    const auto openFrom = [&](std::uint32_t parent, std::uint32_t position, platform::NativeHandle& next) {
+    const auto openFrom = [&](std::uint32_t parent, std::uint32_t position, platform::NativeHandle& next,
+                              bool* made) {
         const std::string name(file[position].view());
-        if (const int failure = platform::openFolderAt(handleOf(parent), name, create, next); failure != 0) {
+        if (const int failure = platform::openFolderAt(handleOf(parent), name, create, next, made); failure != 0) {
             int lookError = 0;
             const platform::EntryKind kind = platform::entryKind(handleOf(parent), name, lookError);
             if (isUnsafe(kind) && lookError == 0) {
@@ -178,7 +180,7 @@ platform::NativeHandle OutputFolder::folderAt(const PathList& file, std::uint32_
     // Known folders closed since: opened again from their parents.
     for (std::size_t k = deepestOpen; k < known.size(); ++k) {
         platform::NativeHandle next = platform::noHandle();
-        if (!openFrom(at, known[k].position, next)) {
+        if (!openFrom(at, known[k].position, next, nullptr)) {
             return platform::noHandle();
         }
         at = known[k].folder;
@@ -190,16 +192,28 @@ platform::NativeHandle OutputFolder::folderAt(const PathList& file, std::uint32_
             continue;
         }
         platform::NativeHandle next = platform::noHandle();
-        if (!openFrom(at, i, next)) {
+        bool made = false;
+        if (!openFrom(at, i, next, &made)) {
             return platform::noHandle();
         }
         const auto index = static_cast<std::uint32_t>(knownFolders_.size());
-        knownFolders_.push_back(KnownFolder {at, std::string(file[i].view()), platform::noHandle(), {}});
+        knownFolders_.push_back(KnownFolder {at, std::string(file[i].view()), platform::noHandle(), {}, made});
         folderSteps_.emplace(FolderStep {at, knownFolders_.back().name}, index);
         at = index;
         keepOpen(at, next);
     }
+    if (reached != nullptr) {
+        *reached = at;
+    }
     return handleOf(at);
+}
+
+std::size_t OutputFolder::placedKey(std::uint32_t folder, std::string_view name) {
+    return FolderStepHash {}(FolderStep {folder, name});
+}
+
+bool OutputFolder::runNamed(std::uint32_t folder, std::string_view name) const {
+    return folderSteps_.contains(FolderStep {folder, name}) || placedInMadeFolders_.contains(placedKey(folder, name));
 }
 
 std::optional<std::string> OutputFolder::writeInto(const PathList& file,
@@ -208,11 +222,17 @@ std::optional<std::string> OutputFolder::writeInto(const PathList& file,
         return platform::errorText(EINVAL);
     }
     int error = 0;
-    const platform::NativeHandle folder = parentOf(file, true, error);
+    std::uint32_t folderIndex = outputFolderIndex;
+    const platform::NativeHandle folder = parentOf(file, true, error, &folderIndex);
     if (error != 0) {
         return reasonAt(error, file);
     }
     const std::string finalName(file.last().view());
+    if (folderIndex != outputFolderIndex && knownFolders_[folderIndex].madeByRun) {
+        // Noted before the file is placed: a name noted in vain only costs
+        // prepareFile a look.
+        placedInMadeFolders_.insert(placedKey(folderIndex, finalName));
+    }
 
     // A name taken already (a file of the package or a leftover of another
     // run) is passed over for the next one.
@@ -276,9 +296,19 @@ bool OutputFolder::prepareFile(const PathList& file) {
         return false;
     }
     int error = 0;
-    const platform::NativeHandle folder = parentOf(file, true, error);
+    std::uint32_t folderIndex = outputFolderIndex;
+    const platform::NativeHandle folder = parentOf(file, true, error, &folderIndex);
     if (error != 0) {
         return false;
+    }
+    // A folder the run made holds only what the run put there, so a name the
+    // run has not used there is free without asking the system: for a packet
+    // of thousands of atlases that is thousands of lookups fewer. Anything
+    // another program puts there meanwhile is not written over, as no copy
+    // is written at its name.
+    if (folderIndex != outputFolderIndex && knownFolders_[folderIndex].madeByRun &&
+        !runNamed(folderIndex, file.last().view())) {
+        return true;
     }
     int lookError = 0;
     const platform::EntryKind existing = refuseWhatStandsAt(file, folder, std::string(file.last().view()), lookError);

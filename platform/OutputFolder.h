@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/FolderStep.h"
@@ -71,7 +72,9 @@ public:
     // false when the way or the name holds anything else, so that writing it
     // is the one way to meet what writing meets there. A regular file left
     // at the name by an earlier run is written over, so that removing the
-    // file afterwards is needed only where it was written.
+    // file afterwards is needed only where it was written. In a folder the
+    // run made, the name is taken to be free unless the run itself used it
+    // there, and the system is not asked.
     bool prepareFile(const PathList& file);
 
     // Reads the regular file at `file` into `bytes`. Fails with a reason for
@@ -101,11 +104,19 @@ public:
 private:
     // The folder named by the first `count` components of `path`, opened
     // (and made) component by component; noHandle with `error` set when an
-    // ordinary failure stops the way.
-    platform::NativeHandle folderAt(const PathList& path, std::uint32_t count, bool create, int& error);
-    platform::NativeHandle parentOf(const PathList& file, bool create, int& error) {
-        return folderAt(file, file.count() == 0 ? 0U : file.count() - 1U, create, error);
+    // ordinary failure stops the way. `reached`, when given, receives the
+    // folder's index (see knownFolders_; outputFolderIndex for this folder).
+    platform::NativeHandle folderAt(const PathList& path, std::uint32_t count, bool create, int& error,
+                                    std::uint32_t* reached = nullptr);
+    platform::NativeHandle parentOf(const PathList& file, bool create, int& error,
+                                    std::uint32_t* reached = nullptr) {
+        return folderAt(file, file.count() == 0 ? 0U : file.count() - 1U, create, error, reached);
     }
+    // Whether the run has given the name `name` of the known folder `folder`
+    // to anything: a folder it opened or a file it wrote there. May say yes
+    // wrongly (a hash), never no wrongly.
+    bool runNamed(std::uint32_t folder, std::string_view name) const;
+    static std::size_t placedKey(std::uint32_t folder, std::string_view name);
     std::optional<std::string> writeInto(const PathList& file,
                                          const std::function<int(platform::NativeHandle)>& fill);
 
@@ -130,6 +141,8 @@ private:
         std::string name;
         platform::NativeHandle handle;
         std::list<std::uint32_t>::iterator openPosition; // in openFolders_, while open
+        // The run created it, so it held nothing but what the run put there.
+        bool madeByRun = false;
     };
     // A folder known to the run on the walk to a file: its index in
     // knownFolders_ (or outputFolderIndex) and its component's position.
@@ -156,5 +169,8 @@ private:
     std::unordered_map<FolderStep, std::uint32_t, FolderStepHash> folderSteps_;
     std::list<std::uint32_t> openFolders_; // used last first
     std::vector<WalkStep> walk_;            // folderAt's, kept for its next call
+    // The files written in folders the run made, as placedKey: what may
+    // stand in such a folder besides the folders the run opened there.
+    std::unordered_set<std::size_t> placedInMadeFolders_;
     std::uint64_t temporaryCount_ = 0;
 };

@@ -219,14 +219,21 @@ int openFolderPath(const std::string& path, NativeHandle& folder) {
     return 0;
 }
 
-int openFolderAt(NativeHandle parent, const std::string& name, bool create, NativeHandle& folder) {
+int openFolderAt(NativeHandle parent, const std::string& name, bool create, NativeHandle& folder, bool* made) {
     folder = noHandle();
+    if (made != nullptr) {
+        *made = false;
+    }
     constexpr int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
     errno = 0;
     int fd = ::openat(parent, name.c_str(), flags);
     if (fd < 0 && errno == ENOENT && create) {
         errno = 0;
-        if (::mkdirat(parent, name.c_str(), 0777) != 0 && errno != EEXIST) {
+        if (::mkdirat(parent, name.c_str(), 0777) == 0) {
+            if (made != nullptr) {
+                *made = true;
+            }
+        } else if (errno != EEXIST) {
             return lastError();
         }
         errno = 0;

@@ -592,8 +592,11 @@ int openFolderPath(const std::string& path, NativeHandle& folder) {
     return keepFolder(handle, folder);
 }
 
-int openFolderAt(NativeHandle parent, const std::string& name, bool create, NativeHandle& folder) {
+int openFolderAt(NativeHandle parent, const std::string& name, bool create, NativeHandle& folder, bool* made) {
     folder = noHandle();
+    if (made != nullptr) {
+        *made = false;
+    }
     std::wstring path;
     if (const int error = pathIn(parent, name, path); error != 0) {
         return error;
@@ -604,7 +607,11 @@ int openFolderAt(NativeHandle parent, const std::string& name, bool create, Nati
     };
     HANDLE handle = open();
     if (handle == INVALID_HANDLE_VALUE && lastError() == ENOENT && create) {
-        if (::CreateDirectoryW(path.c_str(), nullptr) == 0 && ::GetLastError() != ERROR_ALREADY_EXISTS) {
+        if (::CreateDirectoryW(path.c_str(), nullptr) != 0) {
+            if (made != nullptr) {
+                *made = true;
+            }
+        } else if (::GetLastError() != ERROR_ALREADY_EXISTS) {
             return lastError();
         }
         handle = open();

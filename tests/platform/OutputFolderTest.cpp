@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -401,6 +402,69 @@ TEST(OutputFolderRemove, RemovesOnlyARegularFile) {
     EXPECT_TRUE(output.removeFile(PathList::fromText("Temp/mine")));
     EXPECT_FALSE(fs::exists(out / "Temp/mine"));
 }
+
+// Whether a copy may be left out at a name: in a folder that was there
+// before the run, what stands at the name says; in a folder the run made,
+// what the run itself put there says, and a name the run has not used is
+// free. A file another program put there meanwhile is then passed over, and
+// it keeps its bytes, as no copy is written at its name.
+struct PrepareCase {
+    const char* name;
+    bool folderBefore;                                   // "Temp/img" exists before the run
+    std::function<void(OutputFolder&)> runPuts;          // what the run puts in "Temp/img" first
+    std::function<void(const fs::path& folder)> others;  // what another program puts there after that
+    bool mayLeaveOut;                                    // prepareFile("Temp/img/a")
+};
+
+void PrintTo(const PrepareCase& c, std::ostream* os) { *os << c.name; }
+
+class PrepareFile : public testing::TestWithParam<PrepareCase> {};
+
+TEST_P(PrepareFile, AnswersFromTheFolderOrFromWhatTheRunPutThere) {
+    const PrepareCase& c = GetParam();
+    TempFolder folder;
+    const fs::path out = folder.path() / "out";
+    if (c.folderBefore) {
+        fs::create_directories(out / "Temp/img");
+    }
+    OutputFolder output(out.string());
+    ASSERT_EQ(output.makeFolder(PathList::fromText("Temp/img")), std::nullopt);
+    if (c.runPuts) {
+        c.runPuts(output);
+    }
+    if (c.others) {
+        c.others(out / "Temp/img");
+    }
+    const std::vector<std::string> before = treeOf(out);
+    EXPECT_EQ(output.prepareFile(PathList::fromText("Temp/img/a")), c.mayLeaveOut);
+    EXPECT_EQ(treeOf(out), before);
+    if (fs::is_regular_file(out / "Temp/img/a")) {
+        EXPECT_EQ(readFileText(out / "Temp/img/a"), "theirs");
+    }
+}
+
+void theirs(const fs::path& folder) { std::ofstream(folder / "a") << "theirs"; }
+void runWritesA(OutputFolder& output) {
+    ASSERT_EQ(output.writeFile(PathList::fromText("Temp/img/a"), bytesOf({'t', 'h', 'e', 'i', 'r', 's'})),
+              std::nullopt);
+}
+void runMakesFolderA(OutputFolder& output) {
+    ASSERT_EQ(output.makeFolder(PathList::fromText("Temp/img/a")), std::nullopt);
+}
+void runWritesOthers(OutputFolder& output) {
+    ASSERT_EQ(output.writeFile(PathList::fromText("Temp/img/b"), bytesOf(content)), std::nullopt);
+    ASSERT_EQ(output.writeFile(PathList::fromText("Temp/img/a.png"), bytesOf(content)), std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PrepareFile,
+    testing::Values(PrepareCase {"FreeInAFolderThatWasThere", true, nullptr, nullptr, true},
+                    PrepareCase {"StaleFileInAFolderThatWasThere", true, nullptr, theirs, false},
+                    PrepareCase {"FreeInAFolderTheRunMade", false, runWritesOthers, nullptr, true},
+                    PrepareCase {"FileTheRunWroteInAFolderItMade", false, runWritesA, nullptr, false},
+                    PrepareCase {"FolderTheRunMadeInAFolderItMade", false, runMakesFolderA, nullptr, false},
+                    PrepareCase {"FileOfAnotherProgramInAFolderTheRunMade", false, nullptr, theirs, true}),
+    [](const testing::TestParamInfo<PrepareCase>& row) { return std::string(row.param.name); });
 
 TEST(OutputFolderOpen, GivesTheReasonTheFolderCouldNotBeMade) {
     TempFolder folder;
