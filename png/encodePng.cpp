@@ -222,11 +222,12 @@ CompressedData compressImage(zlibStream::Compressor& compressor, std::span<const
     const std::size_t total = bytesBeforeData + bound + bytesAfterData;
     CompressedData compressed;
     if (bound <= largestKeptBuffer) {
-        thread_local std::vector<std::uint8_t> kept;
-        if (kept.size() < total) {
-            kept.resize(bytesBeforeData + largestKeptBuffer + bytesAfterData);
-        }
-        compressed.buffer = kept.data();
+        // Not filled beforehand: zeroing it would touch all its pages,
+        // where a small image's PNG only needs its first few.
+        constexpr std::size_t keptSize = bytesBeforeData + largestKeptBuffer + bytesAfterData;
+        thread_local const std::unique_ptr<std::uint8_t[]> kept =
+            std::make_unique_for_overwrite<std::uint8_t[]>(keptSize);
+        compressed.buffer = kept.get();
     } else {
         compressed.owned = LargeBlock(total);
         compressed.buffer = compressed.owned.data();
