@@ -38,6 +38,15 @@ void MemoryCharge::shrinkTo(std::uint64_t bytes) {
     }
 }
 
+MemoryCharge MemoryCharge::split(std::uint64_t bytes) {
+    if (resident_ || !budget_) {
+        return {};
+    }
+    const std::uint64_t moved = std::min(bytes, bytes_);
+    bytes_ -= moved;
+    return MemoryCharge(budget_, moved, false);
+}
+
 void MemoryCharge::giveBack(std::uint64_t bytes) {
     if (!budget_ || bytes == 0) {
         return;
@@ -133,6 +142,17 @@ void OrderedWorkPool::waitForResults(std::uint64_t first, std::uint64_t last,
     watchLast_ = last;
     budget_->returned.wait(lock, [&] { return stopping_ || done(stalled()); });
     watching_ = false;
+}
+
+void OrderedWorkPool::delivered(std::uint64_t order) {
+    bool wake = false;
+    {
+        const std::lock_guard lock(budget_->mutex);
+        wake = watching_ && (order == watchFirst_ || order == watchLast_);
+    }
+    if (wake) {
+        budget_->returned.notify_all();
+    }
 }
 
 bool OrderedWorkPool::frontMayStart() const {

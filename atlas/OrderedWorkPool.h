@@ -24,6 +24,10 @@ public:
     std::uint64_t bytes() const { return bytes_; }
     // Gives back all but `bytes` (no change when it holds less).
     void shrinkTo(std::uint64_t bytes);
+    // Moves `bytes` of this charge (at most all it holds) into a charge of
+    // their own, for a task that hands on several results, each with the
+    // memory it holds. A resident charge is not split: the result is empty.
+    MemoryCharge split(std::uint64_t bytes);
 
 private:
     friend class OrderedWorkPool;
@@ -97,6 +101,10 @@ public:
     // than once for each: it gives a `done` that needs the result of `first`,
     // and that of `last` unless the pool is stalled.
     void waitForResults(std::uint64_t first, std::uint64_t last, const std::function<bool(bool stalled)>& done);
+    // Says that a running task has made the result of `order`, another
+    // task's, before it returns itself: wakes waitForResults as that task's
+    // return would.
+    void delivered(std::uint64_t order);
 
     // The threads that run tasks.
     unsigned threadCount() const { return static_cast<unsigned>(threads_.size()); }

@@ -15,6 +15,7 @@
 
 #include "atlas/AtlasPlan.h"
 #include "atlas/GalleryRecorder.h"
+#include "atlas/LeadClaims.h"
 #include "atlas/OrderedWorkPool.h"
 #include "atlas/OutputBudget.h"
 #include "atlas/decodeAtlasFile.h"
@@ -26,6 +27,7 @@
 #include "package/PackageRange.h"
 #include "package/extractPacket.h"
 #include "package/writePacketFiles.h"
+#include "platform/Deflate.h"
 #include "platform/FileSystem.h"
 
 namespace {
@@ -94,6 +96,7 @@ struct VisitWork {
     std::unique_ptr<EncodedSlot[]> encoded;             // one per planned atlas
     std::vector<std::optional<DecodeOutcome>> outcomes; // as reported, for visits that repeat this one
     std::vector<bool> copyLeftOut;                      // per atlas: its copy in "Temp" is not written yet
+    LeadClaims lead;                                    // the first atlases, encoded while the packet inflates
 };
 
 // Tasks are ordered by visit, then by step: step 0 opens the packet, step
@@ -101,6 +104,9 @@ struct VisitWork {
 constexpr std::uint64_t taskOrder(std::size_t visit, std::size_t step) {
     return (std::uint64_t {visit} << 32U) | step;
 }
+// A visit's lead (see AtlasStage::runLead) comes after every other task: it
+// only takes a thread that nothing else could use.
+constexpr std::uint64_t leadOrder(std::size_t visit) { return (std::uint64_t {1} << 63U) | taskOrder(visit, 0); }
 
 // Runs the atlas stage in three parts: the plan (every visit and atlas in run
 // order, made before anything happens), the work (inflating packets and
@@ -137,8 +143,9 @@ public:
         // OrderedWorkPool::maxResident packets at once), so that a packet
         // larger than this budget still has its atlases encoded side by side.
         const unsigned jobs = std::max(1U, settings.jobs);
+        poolBudget_ = 2U * largestAtlasPixels + poolBudgetBeyondPixels;
         try {
-            pool_ = std::make_unique<OrderedWorkPool>(jobs, 2U * largestAtlasPixels + poolBudgetBeyondPixels);
+            pool_ = std::make_unique<OrderedWorkPool>(jobs, poolBudget_);
         } catch (const std::system_error& error) {
             throw RunAborted({std::string("Error: the system would not start a worker thread: ") + error.what()},
                              true);
@@ -256,15 +263,38 @@ private:
         pool_->submitResident(taskOrder(v, 0), packetCost(k), [this, v, k](MemoryCharge charge) {
             VisitWork& work = work_[v];
             try {
-                auto opened = std::make_shared<const OpenedPacket>(
-                    OpenedPacket {openSubGroupPacket(package_, records_, k), std::move(charge)});
-                for (std::size_t a = 0; a < plan_.visits[v].atlases.size(); ++a) {
+                // Cheap checks first: a bad list should not cost an inflation,
+                // and the lead reads the files the list names.
+                checkSubGroupPacketFiles(records_, k);
+                const bool lead = leadHelps(v);
+                if (lead) {
+                    pool_->submit(leadOrder(v), poolBudget_ / 2U,
+                                  [this, v](MemoryCharge leadCharge) { runLead(v, std::move(leadCharge)); });
+                }
+                std::shared_ptr<const OpenedPacket> opened;
+                std::size_t firstOwn = 0; // the atlases before it are the lead's
+                {
+                    // However the opening ends, the lead takes no more atlases.
+                    struct CloseLead {
+                        LeadClaims& claims;
+                        std::size_t& taken;
+                        ~CloseLead() { taken = claims.close(); }
+                    } closeLead {work.lead, firstOwn};
+                    // The lead allocates as it encodes; asking for the block's
+                    // pages ahead would hold it up for most of the inflation.
+                    opened = std::make_shared<const OpenedPacket>(OpenedPacket {
+                        openSubGroupPacket(package_, records_, k,
+                                           lead ? BlockPages::asWritten : BlockPages::askedAhead),
+                        std::move(charge)});
+                }
+                for (std::size_t a = firstOwn; a < plan_.visits[v].atlases.size(); ++a) {
                     if (poolEncodes(v, a)) {
                         submitEncode(v, a, opened);
                     }
                 }
                 work.opened.set_value(std::move(opened));
             } catch (...) {
+                work.lead.close();
                 work.opened.set_exception(std::current_exception());
             }
         });
@@ -274,34 +304,132 @@ private:
         const PlannedAtlas& atlas = plan_.visits[v].atlases[a];
         pool_->submit(taskOrder(v, a + 1U), atlasCost(atlas),
                       [this, v, a, packet = std::move(packet)](MemoryCharge charge) mutable {
-                          EncodedAtlas encoded = encodeAtlas(plan_.visits[v], plan_.visits[v].atlases[a],
-                                                             std::move(packet));
+                          const PacketFileEntry& entry =
+                              records_.packetFileLists[plan_.visits[v].subGroup][plan_.visits[v].atlases[a].entry];
+                          // The entry was checked against its block when the packet was opened.
+                          const ByteSpan source = packet->blocks.atlasData().subspan(entry.offset, entry.size);
+                          EncodedAtlas encoded =
+                              encodeAtlas(plan_.visits[v].atlases[a], source, [&packet] { packet.reset(); });
                           encoded.charge = std::move(charge);
                           encoded.charge.shrinkTo(encoded.png.size() + encoded.thumbnail.size());
-                          EncodedSlot& slot = work_[v].encoded[a];
-                          slot.value = std::move(encoded);
-                          slot.ready.store(true, std::memory_order_release);
+                          deliver(v, a, std::move(encoded));
                       });
     }
 
-    // Decodes and encodes one atlas from its packet's blocks, which it lets
-    // go once the pixels are decoded: the packet's inflated data need not
-    // wait for the PNG encoding.
-    EncodedAtlas encodeAtlas(const PlannedVisit& visit, const PlannedAtlas& atlas, SharedPacket packet) const {
+    void deliver(std::size_t v, std::size_t a, EncodedAtlas encoded) {
+        EncodedSlot& slot = work_[v].encoded[a];
+        slot.value = std::move(encoded);
+        slot.ready.store(true, std::memory_order_release);
+    }
+
+    // Decodes and encodes one atlas from its texture bytes, which
+    // `sourceDone` may let go once the pixels are decoded: a packet's
+    // inflated data need not wait for the PNG encoding.
+    EncodedAtlas encodeAtlas(const PlannedAtlas& atlas, ByteSpan source, const std::function<void()>& sourceDone) const {
         EncodedAtlas encoded;
         try {
-            const PacketFileEntry& entry = records_.packetFileLists[visit.subGroup][atlas.entry];
-            // The entry was checked against its block when the packet was opened.
-            const ByteSpan source = packet->blocks.atlasData().subspan(entry.offset, entry.size);
             encoded.outcome =
                 encodeAtlasImage(source, ImageSize {atlas.texture->width, atlas.texture->height}, atlas.pixelFormat,
-                                 encoded.png, [&packet] { packet.reset(); }, settings_.compression,
+                                 encoded.png, sourceDone, settings_.compression,
                                  settings_.gallery ? &encoded.thumbnail : nullptr);
         } catch (const std::exception& error) {
             encoded.png.clear();
             encoded.outcome = failedOutcome(error);
         }
         return encoded;
+    }
+
+    // Whether visit v's packet takes long enough to inflate that its first
+    // atlases are worth a lead: with more than one thread, a compressed
+    // atlas block of some megabytes and an atlas to encode.
+    static constexpr std::uint64_t leadBlockBytes = std::uint64_t {2} << 20;
+    bool leadHelps(std::size_t v) const {
+        const PlannedVisit& visit = plan_.visits[v];
+        const PacketHeader& header = records_.packetHeaders[visit.subGroup];
+        if (pool_->threadCount() < 2U || v >= (std::size_t {1} << 31U) ||
+            (header.compressionFlags & compressAtlasFlag) == 0 || header.atlasDataSize < leadBlockBytes) {
+            return false;
+        }
+        for (std::size_t a = 0; a < visit.atlases.size(); ++a) {
+            if (poolEncodes(v, a)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // The lead of visit v: while another thread inflates the packet's whole
+    // atlas block, it reads the same zlib stream front to back on its own
+    // (slower, but at once) and encodes the packet's first atlases, which the
+    // report needs first, on a thread that would otherwise wait for the
+    // inflation. It takes an atlas only once its bytes are read
+    // (LeadClaims), so an atlas it claims is encoded just as the packet's
+    // own task would encode it, from the same bytes. It stops when the
+    // packet is open, at an atlas that lies before the bytes it has read
+    // (the stream goes one way), when its charge will not hold the next
+    // atlas, and where its reading fails: the packet's opening then reports
+    // the damage, and the packet's own tasks encode the rest.
+    void runLead(std::size_t v, MemoryCharge charge) noexcept {
+        VisitWork& work = work_[v];
+        const PlannedVisit& visit = plan_.visits[v];
+        if (!work.lead.next()) {
+            return; // the packet was opened before a thread was free
+        }
+        try {
+            const std::uint32_t k = visit.subGroup;
+            const PacketHeader& header = records_.packetHeaders[k];
+            const ByteSpan stream =
+                packageRange(package_, std::uint64_t {records_.subGroups[k].packetOffset} + header.atlasDataOffset,
+                             header.atlasDataCompressedSize, "atlas data");
+            zlibStream::StreamInflater inflater(stream.data(), stream.size());
+            std::vector<std::uint8_t> source;
+            for (std::optional<std::size_t> next = work.lead.next(); next && *next < visit.atlases.size();
+                 next = work.lead.next()) {
+                const std::size_t a = *next;
+                if (!poolEncodes(v, a)) {
+                    // Not the pool's to encode: passed over by the lead too.
+                    if (!work.lead.claim(a)) {
+                        return;
+                    }
+                    continue;
+                }
+                const PlannedAtlas& atlas = visit.atlases[a];
+                const PacketFileEntry& entry = records_.packetFileLists[k][atlas.entry];
+                if (entry.offset < inflater.position() ||
+                    atlasCost(atlas) + std::max<std::uint64_t>(entry.size, source.capacity()) > charge.bytes()) {
+                    return;
+                }
+                if (!skipTo(inflater, entry.offset, work.lead)) {
+                    return;
+                }
+                source.resize(entry.size);
+                if (!inflater.read(source.data(), source.size()) || !work.lead.claim(a)) {
+                    return;
+                }
+                EncodedAtlas encoded = encodeAtlas(atlas, source, {});
+                encoded.charge = charge.split(encoded.png.size() + encoded.thumbnail.size());
+                deliver(v, a, std::move(encoded));
+                pool_->delivered(taskOrder(v, a + 1U));
+            }
+        } catch (...) {
+            // The packet's own tasks encode what the lead did not take.
+        }
+    }
+
+    // Reads the stream on to `position`, a piece at a time, so that a lead
+    // that has to pass over many bytes still stops soon once it is closed.
+    static bool skipTo(zlibStream::StreamInflater& inflater, std::uint64_t position, const LeadClaims& claims) {
+        constexpr std::uint64_t piece = std::uint64_t {1} << 20U;
+        while (inflater.position() < position) {
+            if (!claims.next()) {
+                return false;
+            }
+            const std::uint64_t step = std::min(piece, position - inflater.position());
+            if (!inflater.read(nullptr, static_cast<std::size_t>(step))) {
+                return false;
+            }
+        }
+        return true;
     }
 
     // Lines held by the console are shown before the run waits for a
@@ -575,6 +703,7 @@ private:
     const AtlasPlan plan_;
     std::vector<VisitWork> work_;
     const std::uint64_t cutoff_;
+    std::uint64_t poolBudget_ = 0;
     std::optional<GalleryRecorder> gallery_;
     // Last, so that it goes first: its threads use the members above.
     std::unique_ptr<OrderedWorkPool> pool_;

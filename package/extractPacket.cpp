@@ -21,11 +21,12 @@ void checkSubGroupPacketFiles(const PackageRecords& records, std::uint32_t subGr
                      subGroupLabel(records, subGroupIndex));
 }
 
-PacketBlocks openSubGroupPacket(ByteSpan package, const PackageRecords& records, std::uint32_t subGroupIndex) {
+PacketBlocks openSubGroupPacket(ByteSpan package, const PackageRecords& records, std::uint32_t subGroupIndex,
+                                BlockPages pages) {
     // Cheap checks first: a bad list should not cost an inflation.
     checkSubGroupPacketFiles(records, subGroupIndex);
     return openPacketBlocks(package, records.subGroups[subGroupIndex].packetOffset, records.packetHeaders[subGroupIndex],
-                            subGroupLabel(records, subGroupIndex));
+                            subGroupLabel(records, subGroupIndex), pages);
 }
 
 void writeSubGroupPacket(OutputFolder& folder, const PathList& base, const PacketBlocks& blocks,

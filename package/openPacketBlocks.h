@@ -9,6 +9,12 @@
 #include "platform/LargeBlock.h"
 #include "package/PackageRecords.h"
 
+// How the pages of a block being inflated come: asked for ahead by a thread
+// of their own (LargeBlock::PagesAhead), or as the inflation writes them.
+// Asking holds the process's memory map for a moment at a time, which other
+// threads that allocate as they work wait for.
+enum class BlockPages { askedAhead, asWritten };
+
 // A packet's two data blocks, ready to copy files from: a stored block is a
 // view into the package, a compressed one is inflated into memory this
 // object owns.
@@ -20,9 +26,10 @@ public:
 private:
     using Storage = LargeBlock;
 
-    friend PacketBlocks openPacketBlocks(ByteSpan, std::uint32_t, const PacketHeader&, std::string_view);
+    friend PacketBlocks openPacketBlocks(ByteSpan, std::uint32_t, const PacketHeader&, std::string_view, BlockPages);
     static ByteSpan openBlock(ByteSpan package, std::uint64_t start, std::uint32_t storedSize,
-                              std::uint32_t declaredSize, bool compressed, const std::string& what, Storage& storage);
+                              std::uint32_t declaredSize, bool compressed, const std::string& what, Storage& storage,
+                              BlockPages pages);
 
     Storage resourceStorage_;
     Storage atlasStorage_;
@@ -40,4 +47,4 @@ private:
 // `packetLabel`. A block whose memory cannot be had throws
 // NotEnoughMemory, with a reason that starts the same way.
 PacketBlocks openPacketBlocks(ByteSpan package, std::uint32_t packetOffset, const PacketHeader& header,
-                              std::string_view packetLabel);
+                              std::string_view packetLabel, BlockPages pages = BlockPages::askedAhead);

@@ -6,13 +6,19 @@
 #include <new>
 #include <stdexcept>
 
+#include <zlib.h>
 #ifdef RESUNPACK_HAVE_LIBDEFLATE
 #include <libdeflate.h>
-#else
-#include <zlib.h>
 #endif
 
 namespace zlibStream {
+
+namespace {
+
+// zlib counts in uInt; larger inputs go in pieces.
+constexpr std::size_t largestPiece = std::numeric_limits<uInt>::max();
+
+} // namespace
 
 #ifdef RESUNPACK_HAVE_LIBDEFLATE
 
@@ -97,9 +103,6 @@ InflateResult Decompressor::zlibDecompress(const void* in, std::size_t size, voi
 #else
 
 namespace {
-
-// zlib counts in uInt; larger inputs go in pieces.
-constexpr std::size_t largestPiece = std::numeric_limits<uInt>::max();
 
 // Runs `stream` over `size` bytes at `in` into `room` bytes at `out`, handing
 // zlib at most largestPiece bytes of each at a time. `step(lastInput)` runs
@@ -218,6 +221,67 @@ InflateResult Decompressor::zlibDecompress(const void* in, std::size_t size, voi
 
 #endif
 
+struct StreamInflater::State {
+    z_stream stream {};
+    bool ready = false;
+    bool failed = false;
+    std::size_t inLeft = 0; // input not yet handed to zlib
+    std::uint64_t position = 0;
+    std::array<Bytef, std::size_t {64} << 10U> dropped {}; // where bytes read into nothing go
+
+    State() = default;
+    State(const State&) = delete;
+    State& operator=(const State&) = delete;
+    ~State() {
+        if (ready) {
+            (void)inflateEnd(&stream);
+        }
+    }
+};
+
+StreamInflater::StreamInflater(const void* in, std::size_t size) : state_(std::make_unique<State>()) {
+    if (inflateInit(&state_->stream) != Z_OK) {
+        throw std::bad_alloc();
+    }
+    state_->ready = true;
+    state_->stream.next_in = const_cast<Bytef*>(static_cast<const Bytef*>(in));
+    state_->inLeft = size;
+}
+
+bool StreamInflater::read(void* out, std::size_t size) {
+    State& state = *state_;
+    z_stream& stream = state.stream;
+    auto* next = static_cast<Bytef*>(out);
+    while (size > 0 && !state.failed) {
+        const std::size_t room = next != nullptr ? largestPiece : state.dropped.size();
+        const std::size_t piece = std::min(size, room);
+        stream.next_out = next != nullptr ? next : state.dropped.data();
+        stream.avail_out = static_cast<uInt>(piece);
+        // zlib keeps next_in where it stopped; only the count is topped up.
+        const std::size_t offered = std::min(state.inLeft, largestPiece);
+        stream.avail_in = static_cast<uInt>(offered);
+        const int status = inflate(&stream, Z_NO_FLUSH);
+        const std::size_t taken = offered - stream.avail_in;
+        const std::size_t produced = piece - stream.avail_out;
+        state.inLeft -= taken;
+        state.position += produced;
+        size -= produced;
+        if (next != nullptr) {
+            next += produced;
+        }
+        // The stream's end before the bytes asked for, damage, no memory, or
+        // no progress (the input ends inside the stream) all end the reading.
+        const bool goesOn = (status == Z_OK || status == Z_BUF_ERROR) && (taken != 0 || produced != 0);
+        if (!goesOn && !(status == Z_STREAM_END && size == 0)) {
+            state.failed = true;
+        }
+    }
+    return !state.failed && size == 0;
+}
+
+std::uint64_t StreamInflater::position() const { return state_->position; }
+
+StreamInflater::~StreamInflater() = default;
 Compressor::~Compressor() = default;
 Decompressor::~Decompressor() = default;
 

@@ -52,4 +52,29 @@ private:
     std::unique_ptr<State> state_;
 };
 
+// Inflates one zlib stream front to back, a piece at a time, with zlib's
+// streaming inflater in every build (libdeflate inflates whole streams
+// only). It lets one thread read the first files of a packet while another
+// inflates the whole packet faster.
+class StreamInflater {
+public:
+    // Reads the stream of `size` bytes at `in`, which must stay while this
+    // lives. Throws std::bad_alloc.
+    StreamInflater(const void* in, std::size_t size);
+    ~StreamInflater();
+    StreamInflater(const StreamInflater&) = delete;
+    StreamInflater& operator=(const StreamInflater&) = delete;
+
+    // Inflates the next `size` bytes into `out`, or drops them when `out` is
+    // null. False when the stream ends before them, is damaged or cut short,
+    // or memory runs out; every later call is then false too.
+    bool read(void* out, std::size_t size);
+    // The bytes inflated so far.
+    std::uint64_t position() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
 } // namespace zlibStream

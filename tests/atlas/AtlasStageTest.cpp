@@ -6,9 +6,11 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "support/FolderTree.h"
 #include "support/PngFile.h"
 #include "packagewriter/writePackage.h"
 #include "support/AmplifiedPackages.h"
@@ -352,5 +354,91 @@ INSTANTIATE_TEST_SUITE_P(
                     SameNameCase {"FirstFails", 0, 4, 1, 1, 4, 200, true},
                     SameNameCase {"SecondFails", 2, 0, 1, 1, 2, 10, true}),
     [](const testing::TestParamInfo<SameNameCase>& testCase) { return std::string(testCase.param.name); });
+
+// A packet whose atlas block takes a while to inflate has its first atlases
+// encoded meanwhile from the same stream, read piece by piece on another
+// thread, when there is one. Whatever that thread took, the run must print
+// the same lines and leave the same files as a run of one thread: with the
+// atlases in order, with one whose data lies before what was read (where the
+// reading stops), with a stream whose end is damaged (the packet fails, as it
+// always did), and with the gallery's thumbnails.
+struct LeadCase {
+    const char* name;
+    std::optional<std::uint32_t> tenthOffset; // stored for the tenth small atlas
+    bool damageStreamEnd;
+    std::vector<std::string> options;
+    int status;
+};
+
+void PrintTo(const LeadCase& c, std::ostream* os) { *os << c.name; }
+
+class LeadingAtlases : public AtlasStage, public testing::WithParamInterface<LeadCase> {};
+
+TEST_P(LeadingAtlases, LeaveWhatOneThreadLeaves) {
+    const LeadCase& c = GetParam();
+    constexpr std::uint32_t smallCount = 48;
+    constexpr std::uint32_t side = 1024;
+    pw::Package plan;
+    pw::SubGroup packet {.name = "Lead", .compressionFlags = 1}; // atlas data compressed
+    for (std::uint32_t i = 0; i < smallCount; ++i) {
+        packet.files.push_back(rgbaAtlas("img/s" + std::to_string(i), i, static_cast<std::uint8_t>(i * 5U), 16, 16));
+        plan.textures.push_back({.width = 16, .height = 16, .format = 0});
+    }
+    if (c.tenthOffset) {
+        packet.files[10].offset = c.tenthOffset;
+    }
+    // A large atlas last, of pixels that take a while to inflate: 4 MiB of
+    // small pseudo-random values.
+    pw::PacketFile large = rgbaAtlas("img/large", smallCount, 0, side, side);
+    std::uint32_t seed = 12345;
+    for (std::uint8_t& byte : large.data) {
+        seed = seed * 1103515245U + 12345U;
+        byte = static_cast<std::uint8_t>((seed >> 16U) & 15U);
+    }
+    packet.files.push_back(std::move(large));
+    plan.textures.push_back({.width = side, .height = side, .format = 0});
+    plan.subGroups = {std::move(packet)};
+    plan.groups = {{.name = "G", .slots = {{0, 1, 0}}}};
+    pw::WrittenPackage written = pw::writePackage(plan);
+    if (c.damageStreamEnd) {
+        // The stream's check value, its last four bytes.
+        const pw::Range atlasData = written.layout.packets[0].atlasData;
+        written.bytes.at(atlasData.offset + atlasData.size - 1U) ^= 0x5AU;
+    }
+    std::ofstream(folder.path() / "pack.rsb", std::ios::binary)
+        .write(reinterpret_cast<const char*>(written.bytes.data()), static_cast<std::streamsize>(written.bytes.size()));
+    std::ofstream(folder.path() / "index.json", std::ios::binary) << indexJson;
+
+    BinaryRun first;
+    std::map<std::string, std::string> firstTree;
+    for (const char* jobs : {"1", "2", "3"}) {
+        SCOPED_TRACE(std::string("jobs ") + jobs);
+        std::vector<std::string> options = c.options;
+        options.insert(options.end(), {"--jobs", jobs});
+        const BinaryRun result = run(options);
+        EXPECT_EQ(result.status, c.status) << result.out << result.err;
+        const std::map<std::string, std::string> tree = folderSnapshot(out());
+        if (std::string(jobs) == "1") {
+            first = result;
+            firstTree = tree;
+            continue;
+        }
+        EXPECT_EQ(result.out, first.out);
+        EXPECT_TRUE(tree == firstTree) << "the output differs from that of one job";
+    }
+    if (c.status == 0) {
+        const PngFile png = PngFile::read((out() / "OutPut" / "img" / "s9.png").string());
+        ASSERT_TRUE(png.valid);
+        EXPECT_EQ(png.rgba[0], 45);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LeadingAtlases,
+    testing::Values(LeadCase {"InOrder", std::nullopt, false, {}, 0},
+                    LeadCase {"AnAtlasBeforeWhatWasRead", 0U, false, {}, 0},
+                    LeadCase {"DamagedStreamEnd", std::nullopt, true, {}, 1},
+                    LeadCase {"WithTheGallery", std::nullopt, false, {"--gallery"}, 0}),
+    [](const testing::TestParamInfo<LeadCase>& testCase) { return std::string(testCase.param.name); });
 
 } // namespace

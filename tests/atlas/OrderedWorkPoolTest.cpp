@@ -134,6 +134,66 @@ TEST(OrderedWorkPool, WaitsForABatchUntilItsLastIsDoneOrNothingMoreCanStart) {
     }
 }
 
+// A task that hands on several results splits its charge among them: the
+// budget then follows each part until it goes.
+TEST(OrderedWorkPool, ASplitChargeGivesItsMemoryBackPartByPart) {
+    std::mutex heldMutex;
+    std::optional<MemoryCharge> rest;
+    std::optional<MemoryCharge> part;
+    std::promise<void> firstDone;
+    std::promise<void> secondRan;
+    OrderedWorkPool pool(2, 100);
+    pool.submit(1, 80, [&](MemoryCharge charge) {
+        MemoryCharge split = charge.split(30);
+        {
+            const std::lock_guard lock(heldMutex);
+            part = std::move(split);
+            rest = std::move(charge);
+        }
+        firstDone.set_value();
+    });
+    firstDone.get_future().wait();
+    {
+        const std::lock_guard lock(heldMutex);
+        EXPECT_EQ(part->bytes(), 30U);
+        EXPECT_EQ(rest->bytes(), 50U);
+    }
+    std::future<void> second = secondRan.get_future();
+    pool.submit(2, 60, [&](MemoryCharge) { secondRan.set_value(); });
+    // 30 + 50 held, 60 more passes the budget of 100.
+    EXPECT_EQ(second.wait_for(100ms), std::future_status::timeout);
+    {
+        const std::lock_guard lock(heldMutex);
+        MemoryCharge all = rest->split(1000); // no more than it holds
+        EXPECT_EQ(all.bytes(), 50U);
+        EXPECT_EQ(rest->bytes(), 0U);
+    } // 30 + 60 fits
+    EXPECT_EQ(second.wait_for(10s), std::future_status::ready);
+    const std::lock_guard lock(heldMutex);
+    part.reset();
+}
+
+// A task that makes another order's result while it goes on running wakes
+// the caller waiting for that result then, not when it returns.
+TEST(OrderedWorkPool, AResultDeliveredByARunningTaskWakesTheCallerAtOnce) {
+    std::atomic<bool> ready {false};
+    std::promise<void> callerWoke;
+    std::future<void> woke = callerWoke.get_future();
+    std::future_status seen = std::future_status::deferred;
+    {
+        OrderedWorkPool pool(1, 100);
+        pool.submit(1, 0, [&](MemoryCharge) {
+            ready.store(true);
+            pool.delivered(5);
+            // Without the wake, the caller would sleep until this returns.
+            seen = woke.wait_for(10s);
+        });
+        pool.waitForResults(5, 5, [&](bool) { return ready.load(); });
+        callerWoke.set_value();
+    }
+    EXPECT_EQ(seen, std::future_status::ready);
+}
+
 TEST(OrderedWorkPool, DropsQueuedTasksOnDestructionAndGivesBackWhatTheyHold) {
     std::optional<MemoryCharge> kept;
     bool laterRan = false;

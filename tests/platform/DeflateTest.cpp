@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -80,5 +81,60 @@ TEST(Deflate, InflationFailuresAreToldApart) {
               zlibStream::InflateResult::success);
     EXPECT_EQ(produced, data.size());
 }
+
+// A stream read piece by piece: pieces dropped (larger than the inflater's
+// own drop buffer among them) and pieces kept must give the data's bytes at
+// the right places, and a reading that fails must stay failed.
+struct StreamCase {
+    const char* name;
+    std::size_t cut;      // stream bytes kept (0: all)
+    bool damageHeader;
+    std::vector<std::pair<std::size_t, bool>> steps; // bytes, kept
+    std::size_t goodSteps; // steps that succeed, the rest fail
+};
+
+class StreamInflation : public testing::TestWithParam<StreamCase> {};
+
+TEST_P(StreamInflation, GivesTheDataInPiecesAndStopsForGoodAtTheFirstFailure) {
+    const StreamCase& c = GetParam();
+    const std::vector<std::uint8_t> data = sampleData();
+    std::vector<std::uint8_t> stream = compressed(data, 6);
+    if (c.cut != 0) {
+        stream.resize(c.cut);
+    }
+    if (c.damageHeader) {
+        stream[0] = 0x79;
+    }
+    zlibStream::StreamInflater inflater(stream.data(), stream.size());
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < c.steps.size(); ++i) {
+        SCOPED_TRACE("step " + std::to_string(i));
+        const auto [size, kept] = c.steps[i];
+        std::vector<std::uint8_t> piece(size, 0xEE);
+        const bool read = inflater.read(kept ? piece.data() : nullptr, size);
+        ASSERT_EQ(read, i < c.goodSteps);
+        if (read) {
+            at += size;
+            EXPECT_EQ(inflater.position(), at);
+            if (kept) {
+                EXPECT_TRUE(std::equal(piece.begin(), piece.end(), data.begin() + static_cast<std::ptrdiff_t>(at - size)));
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Deflate, StreamInflation,
+    testing::Values(
+        StreamCase {"kept and dropped pieces to the end", 0, false,
+                    {{100, true}, {70000, false}, {1, true}, {0, true}, {29000, true}, {899, false}}, 6},
+        StreamCase {"past the end", 0, false, {{99999, false}, {1, true}, {1, true}, {1, false}}, 2},
+        StreamCase {"a stream cut short", 5000, false, {{10, true}, {99990, false}, {1, true}}, 1},
+        StreamCase {"a damaged header", 0, true, {{1, true}, {0, true}}, 0}),
+    [](const testing::TestParamInfo<StreamCase>& testCase) {
+        std::string name = testCase.param.name;
+        std::replace(name.begin(), name.end(), ' ', '_');
+        return name;
+    });
 
 } // namespace
