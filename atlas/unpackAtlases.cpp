@@ -266,8 +266,7 @@ private:
                 // Cheap checks first: a bad list should not cost an inflation,
                 // and the lead reads the files the list names.
                 checkSubGroupPacketFiles(records_, k);
-                const bool lead = leadHelps(v);
-                if (lead) {
+                if (leadHelps(v)) {
                     pool_->submit(leadOrder(v), poolBudget_ / 2U,
                                   [this, v](MemoryCharge leadCharge) { runLead(v, std::move(leadCharge)); });
                 }
@@ -280,12 +279,8 @@ private:
                         std::size_t& taken;
                         ~CloseLead() { taken = claims.close(); }
                     } closeLead {work.lead, firstOwn};
-                    // The lead allocates as it encodes; asking for the block's
-                    // pages ahead would hold it up for most of the inflation.
-                    opened = std::make_shared<const OpenedPacket>(OpenedPacket {
-                        openSubGroupPacket(package_, records_, k,
-                                           lead ? BlockPages::asWritten : BlockPages::askedAhead),
-                        std::move(charge)});
+                    opened = std::make_shared<const OpenedPacket>(
+                        OpenedPacket {openSubGroupPacket(package_, records_, k), std::move(charge)});
                 }
                 for (std::size_t a = firstOwn; a < plan_.visits[v].atlases.size(); ++a) {
                     if (poolEncodes(v, a)) {

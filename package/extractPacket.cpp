@@ -21,12 +21,11 @@ void checkSubGroupPacketFiles(const PackageRecords& records, std::uint32_t subGr
                      subGroupLabel(records, subGroupIndex));
 }
 
-PacketBlocks openSubGroupPacket(ByteSpan package, const PackageRecords& records, std::uint32_t subGroupIndex,
-                                BlockPages pages) {
+PacketBlocks openSubGroupPacket(ByteSpan package, const PackageRecords& records, std::uint32_t subGroupIndex) {
     // Cheap checks first: a bad list should not cost an inflation.
     checkSubGroupPacketFiles(records, subGroupIndex);
     return openPacketBlocks(package, records.subGroups[subGroupIndex].packetOffset, records.packetHeaders[subGroupIndex],
-                            subGroupLabel(records, subGroupIndex), pages);
+                            subGroupLabel(records, subGroupIndex));
 }
 
 void writeSubGroupPacket(OutputFolder& folder, const PathList& base, const PacketBlocks& blocks,

@@ -21,7 +21,6 @@
 // The cheap checks of openSubGroupPacket alone: the file list against the
 // declared block sizes, without inflating anything.
 void checkSubGroupPacketFiles(const PackageRecords& records, std::uint32_t subGroupIndex);
-PacketBlocks openSubGroupPacket(ByteSpan package, const PackageRecords& records, std::uint32_t subGroupIndex,
-                                BlockPages pages = BlockPages::askedAhead);
+PacketBlocks openSubGroupPacket(ByteSpan package, const PackageRecords& records, std::uint32_t subGroupIndex);
 void writeSubGroupPacket(OutputFolder& folder, const PathList& base, const PacketBlocks& blocks,
                          const PackageRecords& records, std::uint32_t subGroupIndex);

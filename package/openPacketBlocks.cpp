@@ -1,7 +1,6 @@
 #include "package/openPacketBlocks.h"
 
 #include <new>
-#include <optional>
 #include <string>
 
 #include "platform/Deflate.h"
@@ -32,7 +31,7 @@ const char* inflateErrorText(zlibStream::InflateResult result) {
 
 ByteSpan PacketBlocks::openBlock(ByteSpan package, std::uint64_t start, std::uint32_t storedSize,
                                  std::uint32_t declaredSize, bool compressed, const std::string& what,
-                                 Storage& storage, BlockPages pages) {
+                                 Storage& storage) {
     if (!compressed) {
         return packageRange(package, start, declaredSize, what);
     }
@@ -56,10 +55,7 @@ ByteSpan PacketBlocks::openBlock(ByteSpan package, std::uint64_t start, std::uin
     zlibStream::InflateResult result = zlibStream::InflateResult::failed;
     try {
         // Another thread asks for the block's pages ahead of the inflation.
-        std::optional<LargeBlock::PagesAhead> pagesAhead;
-        if (pages == BlockPages::askedAhead) {
-            pagesAhead.emplace(storage);
-        }
+        const LargeBlock::PagesAhead pagesAhead(storage);
         zlibStream::Decompressor decompressor;
         result = decompressor.zlibDecompress(source.data(), source.size(), storage.data(), declaredSize, inflated);
     } catch (const std::bad_alloc&) {
@@ -77,16 +73,16 @@ ByteSpan PacketBlocks::openBlock(ByteSpan package, std::uint64_t start, std::uin
 }
 
 PacketBlocks openPacketBlocks(ByteSpan package, std::uint32_t packetOffset, const PacketHeader& header,
-                              std::string_view packetLabel, BlockPages pages) {
+                              std::string_view packetLabel) {
     const std::string label(packetLabel);
     PacketBlocks blocks;
     blocks.resource_ = PacketBlocks::openBlock(
         package, std::uint64_t{packetOffset} + header.resourceDataOffset, header.resourceDataCompressedSize,
         header.resourceDataSize, (header.compressionFlags & compressResourceFlag) != 0, label + ": resource data",
-        blocks.resourceStorage_, pages);
+        blocks.resourceStorage_);
     blocks.atlas_ = PacketBlocks::openBlock(
         package, std::uint64_t{packetOffset} + header.atlasDataOffset, header.atlasDataCompressedSize,
         header.atlasDataSize, (header.compressionFlags & compressAtlasFlag) != 0, label + ": atlas data",
-        blocks.atlasStorage_, pages);
+        blocks.atlasStorage_);
     return blocks;
 }

@@ -9,12 +9,6 @@
 #include "platform/LargeBlock.h"
 #include "package/PackageRecords.h"
 
-// How the pages of a block being inflated come: asked for ahead by a thread
-// of their own (LargeBlock::PagesAhead), or as the inflation writes them.
-// Asking holds the process's memory map for a moment at a time, which other
-// threads that allocate as they work wait for.
-enum class BlockPages { askedAhead, asWritten };
-
 // A packet's two data blocks, ready to copy files from: a stored block is a
 // view into the package, a compressed one is inflated into memory this
 // object owns.
@@ -26,10 +20,9 @@ public:
 private:
     using Storage = LargeBlock;
 
-    friend PacketBlocks openPacketBlocks(ByteSpan, std::uint32_t, const PacketHeader&, std::string_view, BlockPages);
+    friend PacketBlocks openPacketBlocks(ByteSpan, std::uint32_t, const PacketHeader&, std::string_view);
     static ByteSpan openBlock(ByteSpan package, std::uint64_t start, std::uint32_t storedSize,
-                              std::uint32_t declaredSize, bool compressed, const std::string& what, Storage& storage,
-                              BlockPages pages);
+                              std::uint32_t declaredSize, bool compressed, const std::string& what, Storage& storage);
 
     Storage resourceStorage_;
     Storage atlasStorage_;
@@ -47,4 +40,4 @@ private:
 // `packetLabel`. A block whose memory cannot be had throws
 // NotEnoughMemory, with a reason that starts the same way.
 PacketBlocks openPacketBlocks(ByteSpan package, std::uint32_t packetOffset, const PacketHeader& header,
-                              std::string_view packetLabel, BlockPages pages = BlockPages::askedAhead);
+                              std::string_view packetLabel);
