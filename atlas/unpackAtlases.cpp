@@ -280,7 +280,7 @@ private:
                         ~CloseLead() { taken = claims.close(); }
                     } closeLead {work.lead, firstOwn};
                     opened = std::make_shared<const OpenedPacket>(
-                        OpenedPacket {openSubGroupPacket(package_, records_, k), std::move(charge)});
+                        OpenedPacket {openCheckedSubGroupPacket(package_, records_, k), std::move(charge)});
                 }
                 for (std::size_t a = firstOwn; a < plan_.visits[v].atlases.size(); ++a) {
                     if (poolEncodes(v, a)) {
@@ -370,6 +370,9 @@ private:
         if (!work.lead.next()) {
             return; // the packet was opened before a thread was free
         }
+        // An atlas claimed is owed to the report, which waits for it,
+        // whatever ends the lead.
+        std::optional<std::size_t> owed;
         try {
             const std::uint32_t k = visit.subGroup;
             const PacketHeader& header = records_.packetHeaders[k];
@@ -401,13 +404,21 @@ private:
                 if (!inflater.read(source.data(), source.size()) || !work.lead.claim(a)) {
                     return;
                 }
+                owed = a;
                 EncodedAtlas encoded = encodeAtlas(atlas, source, {});
                 encoded.charge = charge.split(encoded.png.size() + encoded.thumbnail.size());
                 deliver(v, a, std::move(encoded));
+                owed.reset();
                 pool_->delivered(taskOrder(v, a + 1U));
             }
         } catch (...) {
             // The packet's own tasks encode what the lead did not take.
+            if (owed) {
+                EncodedAtlas failed;
+                failed.outcome.failureReason = "the atlas could not be encoded";
+                deliver(v, *owed, std::move(failed));
+                pool_->delivered(taskOrder(v, *owed + 1U));
+            }
         }
     }
 

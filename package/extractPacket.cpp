@@ -24,6 +24,10 @@ void checkSubGroupPacketFiles(const PackageRecords& records, std::uint32_t subGr
 PacketBlocks openSubGroupPacket(ByteSpan package, const PackageRecords& records, std::uint32_t subGroupIndex) {
     // Cheap checks first: a bad list should not cost an inflation.
     checkSubGroupPacketFiles(records, subGroupIndex);
+    return openCheckedSubGroupPacket(package, records, subGroupIndex);
+}
+
+PacketBlocks openCheckedSubGroupPacket(ByteSpan package, const PackageRecords& records, std::uint32_t subGroupIndex) {
     return openPacketBlocks(package, records.subGroups[subGroupIndex].packetOffset, records.packetHeaders[subGroupIndex],
                             subGroupLabel(records, subGroupIndex));
 }

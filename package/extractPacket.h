@@ -22,5 +22,7 @@
 // declared block sizes, without inflating anything.
 void checkSubGroupPacketFiles(const PackageRecords& records, std::uint32_t subGroupIndex);
 PacketBlocks openSubGroupPacket(ByteSpan package, const PackageRecords& records, std::uint32_t subGroupIndex);
+// openSubGroupPacket for a caller that has made the cheap checks already.
+PacketBlocks openCheckedSubGroupPacket(ByteSpan package, const PackageRecords& records, std::uint32_t subGroupIndex);
 void writeSubGroupPacket(OutputFolder& folder, const PathList& base, const PacketBlocks& blocks,
                          const PackageRecords& records, std::uint32_t subGroupIndex);
