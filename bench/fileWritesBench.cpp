@@ -1,7 +1,8 @@
 // What writing many small files costs the kernel, three ways: under a
 // temporary name renamed to the final one without replacing (as the tool
-// writes every file), nameless (O_TMPFILE) and then linked under the final
-// name, and straight under the final name (a floor: a file cut short by a
+// writes where the file system has no nameless files), nameless (O_TMPFILE)
+// and then linked under the final name (as the tool writes a new file on
+// Linux), and straight under the final name (a floor: a file cut short by a
 // crash would then stand under its final name).
 //
 //   bench_file_writes FOLDER rename|nameless|direct [COUNT] [BYTES]

@@ -8,7 +8,8 @@
 
 // What an interrupted run leaves behind: SIGINT, SIGTERM and SIGHUP remove the
 // output file in progress (written under a temporary name, so no file under
-// its final name is ever cut short), put the terminal back as it was, and end
+// its final name is ever cut short; a file written without a name goes with
+// the process and needs no slot), put the terminal back as it was, and end
 // the process with status 128 + the signal number. Files finished before stay.
 //
 // Files are written on one thread at a time, so one slot for the file in

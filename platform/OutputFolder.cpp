@@ -27,6 +27,16 @@ bool passedOver(std::string_view component) { return component.empty() || compon
                      true);
 }
 
+// Runs `fill` on the open file `handle`; the file is closed if it throws.
+int fillFile(platform::NativeHandle handle, const std::function<int(platform::NativeHandle)>& fill) {
+    try {
+        return fill(handle);
+    } catch (...) {
+        platform::closeHandle(handle);
+        throw;
+    }
+}
+
 // A path whose last component can name a file of the folder: not empty,
 // not passed over, not "..".
 bool namesAFile(const PathList& file) {
@@ -234,11 +244,23 @@ std::optional<std::string> OutputFolder::writeInto(const PathList& file,
         placedInMadeFolders_.insert(placedKey(folderIndex, finalName));
     }
 
+    if (namelessFiles_) {
+        platform::NativeHandle handle = platform::noHandle();
+        error = platform::createNamelessFileAt(folder, handle);
+        if (error == 0) {
+            return writeNameless(file, folder, finalName, handle, fill);
+        }
+        if (error != ENOSYS) {
+            return platform::errorText(error);
+        }
+        // This file system has no nameless files: temporary names from now on.
+        namelessFiles_ = false;
+    }
+
     // A name taken already (a file of the package or a leftover of another
     // run) is passed over for the next one.
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string temporaryName = std::string(temporaryPrefix) + std::to_string(platform::processNumber()) +
-                                          "-" + std::to_string(temporaryCount_++);
+        const std::string temporaryName = nextTemporaryName();
         FileInProgress inProgress(folder, temporaryName);
         platform::NativeHandle handle = platform::noHandle();
         error = platform::createNewFileAt(folder, temporaryName, handle);
@@ -249,32 +271,84 @@ std::optional<std::string> OutputFolder::writeInto(const PathList& file,
             }
             return platform::errorText(error);
         }
-        int fillError = 0;
-        try {
-            fillError = fill(handle);
-        } catch (...) {
-            platform::closeHandle(handle);
-            throw;
-        }
+        const int fillError = fillFile(handle, fill);
         const int closeError = platform::closeWrittenFile(handle);
         if (fillError != 0 || closeError != 0) {
             return platform::errorText(fillError != 0 ? fillError : closeError);
         }
-        // The file takes a free name in one step. Only where the name is
-        // taken (or the system cannot tell in that step) is what holds it
-        // looked at: a link or a special file is refused, as is a file of the
-        // run's input, and a regular file is replaced.
-        error = inProgress.finish([&] { return platform::placeNewAt(folder, temporaryName, finalName); });
-        if (error == EEXIST || error == ENOSYS) {
-            int lookError = 0;
-            (void)refuseWhatStandsAt(file, folder, finalName, lookError);
-            error = inProgress.finish([&] { return platform::replaceAt(folder, temporaryName, finalName); });
-        }
-        if (error != 0) {
-            return reasonAt(error, file);
+        return placeFinished(file, folder, inProgress, temporaryName, finalName);
+    }
+    return platform::errorText(EEXIST);
+}
+
+std::string OutputFolder::nextTemporaryName() {
+    return std::string(temporaryPrefix) + std::to_string(platform::processNumber()) + "-" +
+           std::to_string(temporaryCount_++);
+}
+
+std::optional<std::string> OutputFolder::placeFinished(const PathList& file, platform::NativeHandle folder,
+                                                       FileInProgress& inProgress, const std::string& temporaryName,
+                                                       const std::string& finalName) {
+    // The file takes a free name in one step. Only where the name is taken
+    // (or the system cannot tell in that step) is what holds it looked at: a
+    // link or a special file is refused, as is a file of the run's input, and
+    // a regular file is replaced.
+    int error = inProgress.finish([&] { return platform::placeNewAt(folder, temporaryName, finalName); });
+    if (error == EEXIST || error == ENOSYS) {
+        int lookError = 0;
+        (void)refuseWhatStandsAt(file, folder, finalName, lookError);
+        error = inProgress.finish([&] { return platform::replaceAt(folder, temporaryName, finalName); });
+    }
+    if (error != 0) {
+        return reasonAt(error, file);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> OutputFolder::writeNameless(const PathList& file, platform::NativeHandle folder,
+                                                       const std::string& finalName, platform::NativeHandle handle,
+                                                       const std::function<int(platform::NativeHandle)>& fill) {
+    // Until it is named, the file vanishes with its handle: a failed or
+    // interrupted write leaves nothing to remove.
+    const int fillError = fillFile(handle, fill);
+    if (fillError != 0) {
+        platform::closeHandle(handle);
+        return platform::errorText(fillError);
+    }
+    int error = platform::nameFileAt(handle, folder, finalName);
+    if (error == 0) {
+        if (const int closeError = platform::closeWrittenFile(handle); closeError != 0) {
+            // Not all that was written may be stored: the name goes again
+            // (nothing had it before, so nothing is lost).
+            (void)platform::removeAt(folder, finalName);
+            return platform::errorText(closeError);
         }
         return std::nullopt;
     }
+    if (error != EEXIST) {
+        platform::closeHandle(handle);
+        return reasonAt(error, file);
+    }
+    // The name is taken (an earlier run's file, most often): the file is
+    // named as a temporary one and then takes the name as such files do.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string temporaryName = nextTemporaryName();
+        FileInProgress inProgress(folder, temporaryName);
+        error = platform::nameFileAt(handle, folder, temporaryName);
+        if (error != 0) {
+            inProgress.disown();
+            if (error == EEXIST) {
+                continue;
+            }
+            platform::closeHandle(handle);
+            return platform::errorText(error);
+        }
+        if (const int closeError = platform::closeWrittenFile(handle); closeError != 0) {
+            return platform::errorText(closeError);
+        }
+        return placeFinished(file, folder, inProgress, temporaryName, finalName);
+    }
+    platform::closeHandle(handle);
     return platform::errorText(EEXIST);
 }
 

@@ -16,6 +16,8 @@
 #include "core/PathList.h"
 #include "platform/Platform.h"
 
+class FileInProgress;
+
 // Receives the bytes of an output file as they are produced (see
 // OutputFolder::writeFile). The first failed write is kept and later writes
 // are dropped; the file is then not kept.
@@ -39,10 +41,12 @@ private:
 // path). Paths below it are packet paths (PathList); empty and "."
 // components are passed over, ".." is refused.
 //
-// Every file is written under a temporary name in its folder and given its
-// final name only once it is complete and closed (see FileInProgress), so a
-// file under its final name is always whole, and a failed write leaves what
-// was there before.
+// Every file is written without a name (where the system has such files) or
+// under a temporary name in its folder (see FileInProgress), and given its
+// final name only once it is complete, so a file under its final name is
+// always whole, and a failed write leaves what was there before. A file that
+// replaces another is named as a temporary one first, then renamed over it
+// in one step.
 class OutputFolder {
 public:
     // Opens the folder at the system path `path`, creating it and its missing
@@ -56,6 +60,10 @@ public:
 
     // The folder's path as the user gave it.
     const std::string& path() const { return path_; }
+
+    // Writes every later file under a temporary name, as where the system
+    // has no nameless files; the tests take that way with it.
+    void writeUnderTemporaryNames() { namelessFiles_ = false; }
 
     // Writes `bytes` as the file at `file`, creating its missing folders.
     // Nothing on success, else the system's reason (the file at that name
@@ -119,6 +127,15 @@ private:
     static std::size_t placedKey(std::uint32_t folder, std::string_view name);
     std::optional<std::string> writeInto(const PathList& file,
                                          const std::function<int(platform::NativeHandle)>& fill);
+    // Fills the nameless file `handle` of `folder` and names it `finalName`.
+    std::optional<std::string> writeNameless(const PathList& file, platform::NativeHandle folder,
+                                             const std::string& finalName, platform::NativeHandle handle,
+                                             const std::function<int(platform::NativeHandle)>& fill);
+    // Gives the finished file at `temporaryName` its final name.
+    std::optional<std::string> placeFinished(const PathList& file, platform::NativeHandle folder,
+                                             FileInProgress& inProgress, const std::string& temporaryName,
+                                             const std::string& finalName);
+    std::string nextTemporaryName();
 
     // Throws when the file `name` of `folder` (at `file`) is a protected one.
     void refuseInput(const PathList& file, platform::NativeHandle folder, const std::string& name) const;
@@ -173,4 +190,7 @@ private:
     // stand in such a folder besides the folders the run opened there.
     std::unordered_set<std::size_t> placedInMadeFolders_;
     std::uint64_t temporaryCount_ = 0;
+    // Files are written nameless until the system refuses (see
+    // platform::createNamelessFileAt), then under temporary names.
+    bool namelessFiles_ = true;
 };

@@ -123,6 +123,16 @@ int openFolderAt(NativeHandle parent, const std::string& name, bool create, Nati
 // Creates the file `name` in `folder` for writing; fails when any entry has
 // that name already (so it never opens a link, FIFO or device).
 int createNewFileAt(NativeHandle folder, const std::string& name, NativeHandle& file);
+// Creates a file without a name in `folder`, for writing (Linux: O_TMPFILE).
+// It goes away when it is closed, or when the process ends, unless
+// nameFileAt gives it a name first, so a write cut short leaves nothing
+// behind. ENOSYS where the system or the folder's file system cannot; the
+// caller then writes under a temporary name.
+int createNamelessFileAt(NativeHandle folder, NativeHandle& file);
+// Gives the file `file`, made by createNamelessFileAt in `folder`, the name
+// `name` there. EEXIST, and nothing named, when any entry has that name
+// (a link there is not followed).
+int nameFileAt(NativeHandle file, NativeHandle folder, const std::string& name);
 // Writes all the bytes to the file.
 int writeAll(NativeHandle file, std::span<const std::uint8_t> bytes);
 // Closes a written file, reporting a failure to store what was written.

@@ -257,6 +257,38 @@ int createNewFileAt(NativeHandle folder, const std::string& name, NativeHandle& 
     return 0;
 }
 
+int createNamelessFileAt(NativeHandle folder, NativeHandle& file) {
+    file = noHandle();
+#ifdef O_TMPFILE
+    // The file is named through its entry in /proc/self/fd; where that is not
+    // to be had, a nameless file could never be kept.
+    static const bool namesReachable = ::access("/proc/self/fd", X_OK) == 0;
+    if (!namesReachable) {
+        return ENOSYS;
+    }
+    errno = 0;
+    const int fd = ::openat(folder, ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        const int error = lastError();
+        // A file system without nameless files refuses them as unsupported; a
+        // kernel that does not know the flag takes the folder for the file
+        // and refuses to write it (EISDIR).
+        return error == EOPNOTSUPP || error == EISDIR || error == EINVAL || error == ENOSYS ? ENOSYS : error;
+    }
+    file = fd;
+    return 0;
+#else
+    (void)folder;
+    return ENOSYS;
+#endif
+}
+
+int nameFileAt(NativeHandle file, NativeHandle folder, const std::string& name) {
+    const std::string self = "/proc/self/fd/" + std::to_string(file);
+    errno = 0;
+    return ::linkat(AT_FDCWD, self.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : lastError();
+}
+
 int writeAll(NativeHandle file, std::span<const std::uint8_t> bytes) {
     while (!bytes.empty()) {
         errno = 0;

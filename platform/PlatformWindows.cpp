@@ -675,6 +675,14 @@ int replaceAt(NativeHandle folder, const std::string& from, const std::string& t
 // at the name first, as it always did there.
 int placeNewAt(NativeHandle, const std::string&, const std::string&) { return ENOSYS; }
 
+// Every file is written under a temporary name here.
+int createNamelessFileAt(NativeHandle, NativeHandle& file) {
+    file = noHandle();
+    return ENOSYS;
+}
+
+int nameFileAt(NativeHandle, NativeHandle, const std::string&) { return ENOSYS; }
+
 int removeAt(NativeHandle folder, const std::string& name) noexcept {
     try {
         std::wstring path;

@@ -6,7 +6,9 @@
 // bytes.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -247,11 +249,23 @@ TEST(InterruptedRun, LeavesOnlyCompleteFilesAndEndsWithTheSignalsStatus) {
     const std::map<std::string, std::string> finished = filesBelow(work.out());
     const auto lines = static_cast<std::size_t>(std::count(whole.out.begin(), whole.out.end(), '\n'));
 
+    // A run killed outright (SIGKILL, which the tool cannot catch) leaves
+    // only complete files too. Where files are written nameless until whole,
+    // it leaves no temporary file in a fresh output folder either (a kill
+    // rarely falls inside a write here; the output folder's own tests show
+    // that no name stands while a file is written).
+    const int probe = ::open(work.root().c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC, 0600);
+    const bool namelessFiles = probe >= 0;
+    if (probe >= 0) {
+        ::close(probe);
+    }
+
     std::mt19937 random(20261210);
-    for (int round = 0; round < 16; ++round) {
+    constexpr int signals[] = {SIGINT, SIGTERM, SIGKILL};
+    for (int round = 0; round < 24; ++round) {
         fs::remove_all(work.out());
         SpawnSettings settings = work.settings("p.rsb");
-        settings.signalNumber = round % 2 == 0 ? SIGINT : SIGTERM;
+        settings.signalNumber = signals[round % 3];
         settings.afterLines = std::uniform_int_distribution<std::size_t>(0, lines)(random);
         settings.afterMicroseconds = std::uniform_int_distribution<unsigned>(0, 30000)(random);
         const SpawnedRun run = spawnBinary(settings);
@@ -259,11 +273,17 @@ TEST(InterruptedRun, LeavesOnlyCompleteFilesAndEndsWithTheSignalsStatus) {
                                     std::to_string(settings.signalNumber) + " after line " +
                                     std::to_string(settings.afterLines) + "\n" + run.out;
         ASSERT_FALSE(run.timedOut) << context;
-        ASSERT_TRUE(run.exited) << "ended by signal " << run.signal << ", " << context;
-        if (run.out.find("\nFinish!\n") == std::string::npos) {
-            EXPECT_EQ(run.status, 128 + settings.signalNumber) << context;
+        // A signal that comes after "Finish!" may still meet the process.
+        const bool ranToTheEnd = run.out.find("\nFinish!\n") != std::string::npos;
+        if (settings.signalNumber == SIGKILL) {
+            EXPECT_TRUE(ranToTheEnd || (!run.exited && run.signal == SIGKILL)) << context;
+        } else {
+            ASSERT_TRUE(run.exited) << "ended by signal " << run.signal << ", " << context;
+            EXPECT_TRUE(ranToTheEnd || run.status == 128 + settings.signalNumber) << context;
         }
-        EXPECT_FALSE(hasTemporaryLeftover(work.root())) << context;
+        if (settings.signalNumber != SIGKILL || namelessFiles) {
+            EXPECT_FALSE(hasTemporaryLeftover(work.root())) << context;
+        }
         for (const auto& [path, bytes] : filesBelow(work.out())) {
             EXPECT_EQ(leftoverFault(path, bytes, finished, packetFiles), "") << context;
             if (path.ends_with(".png")) {

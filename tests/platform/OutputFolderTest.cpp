@@ -35,72 +35,142 @@ std::span<const std::uint8_t> bytesOf(const std::vector<std::uint8_t>& bytes) { 
 std::vector<std::string> treeOf(const fs::path& root) {
     std::vector<std::string> names;
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        names.push_back(entry.path().lexically_relative(root).string());
+        names.push_back(entry.path().lexically_relative(root).generic_string());
     }
     std::sort(names.begin(), names.end());
     return names;
 }
 
+// The two ways a file is written: without a name until it is whole (where
+// the system has such files: Linux) and under a temporary name (Windows, and
+// file systems without nameless files). The tests of writing take both.
+enum class Way { nameless, temporaryNames };
+constexpr Way ways[] = {Way::nameless, Way::temporaryNames};
+
+const char* nameOf(Way way) { return way == Way::nameless ? "nameless" : "temporary names"; }
+
+void writeThe(Way way, OutputFolder& output) {
+    if (way == Way::temporaryNames) {
+        output.writeUnderTemporaryNames();
+    }
+}
+
 TEST(OutputFolder, WritesCreatingFoldersAndReplacesWholeFiles) {
-    TempFolder folder;
-    OutputFolder output((folder.path() / "out").string());
-    ASSERT_EQ(output.writeFile(PathList::fromText("Temp\\a/./b//c.bin"), bytesOf(content)), std::nullopt);
-    EXPECT_EQ(readFileText(folder.path() / "out/Temp/a/b/c.bin"), std::string("new\0!", 5));
-    ASSERT_EQ(output.writeFile(PathList::fromText("Temp/a/b/c.bin"), bytesOf({'x'})), std::nullopt);
-    EXPECT_EQ(readFileText(folder.path() / "out/Temp/a/b/c.bin"), "x");
-    EXPECT_FALSE(hasTemporaryLeftover(folder.path()));
+    for (const Way way : ways) {
+        SCOPED_TRACE(nameOf(way));
+        TempFolder folder;
+        OutputFolder output((folder.path() / "out").string());
+        writeThe(way, output);
+        ASSERT_EQ(output.writeFile(PathList::fromText("Temp\\a/./b//c.bin"), bytesOf(content)), std::nullopt);
+        EXPECT_EQ(readFileText(folder.path() / "out/Temp/a/b/c.bin"), std::string("new\0!", 5));
+        ASSERT_EQ(output.writeFile(PathList::fromText("Temp/a/b/c.bin"), bytesOf({'x'})), std::nullopt);
+        EXPECT_EQ(readFileText(folder.path() / "out/Temp/a/b/c.bin"), "x");
+        ASSERT_EQ(output.writeFile(PathList::fromText("Temp/a/b/c.bin"), bytesOf({'y', 'z'})), std::nullopt);
+        EXPECT_EQ(readFileText(folder.path() / "out/Temp/a/b/c.bin"), "yz");
+        EXPECT_EQ(treeOf(folder.path() / "out"),
+                  (std::vector<std::string> {"Temp", "Temp/a", "Temp/a/b", "Temp/a/b/c.bin"}));
+    }
+}
+
+// While a file is being written, nothing of it stands in its folder when it
+// is written nameless: a run killed outright (SIGKILL, a power cut) leaves
+// nothing to clear away. Under a temporary name, that name is all there is.
+TEST(OutputFolder, AFileBeingWrittenHasNoNameUntilItIsWhole) {
+    for (const Way way : ways) {
+        SCOPED_TRACE(nameOf(way));
+        TempFolder folder;
+        const fs::path out = folder.path() / "out";
+        fs::create_directories(out);
+        platform::NativeHandle probeFolder = platform::noHandle();
+        ASSERT_EQ(platform::openFolderPath(out.string(), probeFolder), 0);
+        platform::NativeHandle probe = platform::noHandle();
+        const bool namelessHere = platform::createNamelessFileAt(probeFolder, probe) == 0;
+        platform::closeHandle(probe);
+        platform::closeHandle(probeFolder);
+        OutputFolder output(out.string());
+        writeThe(way, output);
+        std::vector<std::string> seen;
+        ASSERT_EQ(output.writeFile(PathList::fromText("a.bin"),
+                                   [&](FileSink& sink) {
+                                       sink.write(bytesOf(content));
+                                       seen = treeOf(out);
+                                   }),
+                  std::nullopt);
+        if (way == Way::nameless && namelessHere) {
+            EXPECT_EQ(seen, std::vector<std::string> {});
+        } else {
+            ASSERT_EQ(seen.size(), 1U);
+            EXPECT_TRUE(seen[0].starts_with(".resunpack-partial-")) << seen[0];
+        }
+        EXPECT_EQ(treeOf(out), std::vector<std::string> {"a.bin"});
+        EXPECT_EQ(readFileText(out / "a.bin"), std::string("new\0!", 5));
+    }
 }
 
 // The run's input lying in the output folder: writing, preparing or removing
 // it ends the run naming it, and the file keeps its bytes; other files are
 // written as ever (so no two different files may look alike).
 TEST(OutputFolder, AProtectedFileIsNeitherReplacedPreparedNorRemoved) {
-    TempFolder folder;
-    const fs::path out = folder.path() / "out";
-    fs::create_directories(out / "Temp");
-    std::ofstream(out / "Temp" / "input.rsb", std::ios::binary) << "package";
-    std::ofstream(out / "Temp" / "other", std::ios::binary) << "other";
-    OutputFolder output(out.string());
-    const std::optional<platform::FileIdentity> identity = fileIdentityOfPath((out / "Temp" / "input.rsb").string());
-    ASSERT_TRUE(identity);
-    output.protect(*identity, "the package being unpacked");
-    const PathList input = PathList::fromText("Temp/input.rsb");
-    const std::function<void()> attempts[] = {[&] { (void)output.writeFile(input, bytesOf(content)); },
-                                              [&] { (void)output.prepareFile(input); },
-                                              [&] { (void)output.removeFile(input); }};
-    for (const auto& attempt : attempts) {
-        try {
-            attempt();
-            ADD_FAILURE() << "the input was not refused";
-        } catch (const RunAborted& refused) {
-            EXPECT_EQ(refused.lines(), std::vector<std::string> {
-                                           "Cannot Write File : Temp/input.rsb : it is the package being unpacked"});
+    for (const Way way : ways) {
+        SCOPED_TRACE(nameOf(way));
+        TempFolder folder;
+        const fs::path out = folder.path() / "out";
+        fs::create_directories(out / "Temp");
+        std::ofstream(out / "Temp" / "input.rsb", std::ios::binary) << "package";
+        std::ofstream(out / "Temp" / "other", std::ios::binary) << "other";
+        OutputFolder output(out.string());
+        writeThe(way, output);
+        const std::optional<platform::FileIdentity> identity =
+            fileIdentityOfPath((out / "Temp" / "input.rsb").string());
+        ASSERT_TRUE(identity);
+        output.protect(*identity, "the package being unpacked");
+        const PathList input = PathList::fromText("Temp/input.rsb");
+        const std::function<void()> attempts[] = {[&] { (void)output.writeFile(input, bytesOf(content)); },
+                                                  [&] { (void)output.prepareFile(input); },
+                                                  [&] { (void)output.removeFile(input); }};
+        for (const auto& attempt : attempts) {
+            try {
+                attempt();
+                ADD_FAILURE() << "the input was not refused";
+            } catch (const RunAborted& refused) {
+                EXPECT_EQ(refused.lines(),
+                          std::vector<std::string> {
+                              "Cannot Write File : Temp/input.rsb : it is the package being unpacked"});
+            }
         }
+        EXPECT_EQ(readFileText(out / "Temp" / "input.rsb"), "package");
+        EXPECT_EQ(output.writeFile(PathList::fromText("Temp/other"), bytesOf(content)), std::nullopt);
+        EXPECT_EQ(output.writeFile(PathList::fromText("Temp/new"), bytesOf(content)), std::nullopt);
+        EXPECT_TRUE(output.removeFile(PathList::fromText("Temp/new")));
+        EXPECT_FALSE(hasTemporaryLeftover(folder.path()));
     }
-    EXPECT_EQ(readFileText(out / "Temp" / "input.rsb"), "package");
-    EXPECT_EQ(output.writeFile(PathList::fromText("Temp/other"), bytesOf(content)), std::nullopt);
-    EXPECT_EQ(output.writeFile(PathList::fromText("Temp/new"), bytesOf(content)), std::nullopt);
-    EXPECT_TRUE(output.removeFile(PathList::fromText("Temp/new")));
-    EXPECT_FALSE(hasTemporaryLeftover(folder.path()));
 }
 
+// Replacing a file takes a temporary name both ways; names taken are passed
+// over.
 TEST(OutputFolder, AFileNamedLikeATemporaryOneIsPassedOverAndKept) {
-    TempFolder folder;
-    const fs::path out = folder.path() / "out";
-    fs::create_directories(out);
-    // The names this process would try first.
-    for (int n = 0; n < 3; ++n) {
-        std::ofstream(out / (".resunpack-partial-" + std::to_string(platform::processNumber()) + "-" +
-                             std::to_string(n)))
-            << "mine";
-    }
-    OutputFolder output(out.string());
-    ASSERT_EQ(output.writeFile(PathList::fromText("a.bin"), bytesOf(content)), std::nullopt);
-    EXPECT_EQ(readFileText(out / "a.bin"), std::string("new\0!", 5));
-    for (int n = 0; n < 3; ++n) {
-        EXPECT_EQ(readFileText(out / (".resunpack-partial-" + std::to_string(platform::processNumber()) + "-" +
-                                      std::to_string(n))),
-                  "mine");
+    for (const Way way : ways) {
+        SCOPED_TRACE(nameOf(way));
+        TempFolder folder;
+        const fs::path out = folder.path() / "out";
+        fs::create_directories(out);
+        std::ofstream(out / "a.bin") << "earlier run";
+        // The names this process would try first.
+        for (int n = 0; n < 3; ++n) {
+            std::ofstream(out / (".resunpack-partial-" + std::to_string(platform::processNumber()) + "-" +
+                                 std::to_string(n)))
+                << "mine";
+        }
+        OutputFolder output(out.string());
+        writeThe(way, output);
+        ASSERT_EQ(output.writeFile(PathList::fromText("a.bin"), bytesOf(content)), std::nullopt);
+        EXPECT_EQ(readFileText(out / "a.bin"), std::string("new\0!", 5));
+        for (int n = 0; n < 3; ++n) {
+            EXPECT_EQ(readFileText(out / (".resunpack-partial-" + std::to_string(platform::processNumber()) + "-" +
+                                          std::to_string(n))),
+                      "mine");
+        }
+        EXPECT_EQ(treeOf(out).size(), 4U);
     }
 }
 
@@ -114,28 +184,37 @@ TEST(OutputFolder, TheFolderItselfMayBeALinkTheUserMade) {
     EXPECT_TRUE(fs::is_regular_file(folder.path() / "real/Information.json"));
 }
 
-TEST(OutputFolder, AProducerThatThrowsLeavesTheEarlierFile) {
-    TempFolder folder;
-    OutputFolder output((folder.path() / "out").string());
-    ASSERT_EQ(output.writeFile(PathList::fromText("Information.json"), bytesOf({'o', 'l', 'd'})), std::nullopt);
-    EXPECT_THROW(output.writeFile(PathList::fromText("Information.json"),
-                                  [](FileSink& sink) {
-                                      sink.write(bytesOf(content));
-                                      throw std::runtime_error("stopped half way");
-                                  }),
-                 std::runtime_error);
-    EXPECT_EQ(readFileText(folder.path() / "out/Information.json"), "old");
-    EXPECT_FALSE(hasTemporaryLeftover(folder.path()));
+TEST(OutputFolder, AProducerThatThrowsLeavesTheEarlierFileOrNone) {
+    const auto stopped = [](FileSink& sink) {
+        sink.write(bytesOf(content));
+        throw std::runtime_error("stopped half way");
+    };
+    for (const Way way : ways) {
+        SCOPED_TRACE(nameOf(way));
+        TempFolder folder;
+        OutputFolder output((folder.path() / "out").string());
+        writeThe(way, output);
+        ASSERT_EQ(output.writeFile(PathList::fromText("Information.json"), bytesOf({'o', 'l', 'd'})), std::nullopt);
+        EXPECT_THROW(output.writeFile(PathList::fromText("Information.json"), stopped), std::runtime_error);
+        EXPECT_THROW(output.writeFile(PathList::fromText("new.json"), stopped), std::runtime_error);
+        EXPECT_EQ(treeOf(folder.path() / "out"), std::vector<std::string> {"Information.json"});
+        EXPECT_EQ(readFileText(folder.path() / "out/Information.json"), "old");
+    }
 }
 
 TEST(OutputFolder, AFolderInTheWayIsAnOrdinaryFailure) {
-    TempFolder folder;
-    fs::create_directories(folder.path() / "out/OutPut/a.png");
-    OutputFolder output((folder.path() / "out").string());
-    const std::optional<std::string> reason = output.writeFile(PathList::fromText("OutPut/a.png"), bytesOf(content));
-    ASSERT_TRUE(reason.has_value());
-    EXPECT_TRUE(fs::is_directory(folder.path() / "out/OutPut/a.png"));
-    EXPECT_FALSE(hasTemporaryLeftover(folder.path()));
+    for (const Way way : ways) {
+        SCOPED_TRACE(nameOf(way));
+        TempFolder folder;
+        fs::create_directories(folder.path() / "out/OutPut/a.png");
+        OutputFolder output((folder.path() / "out").string());
+        writeThe(way, output);
+        const std::optional<std::string> reason =
+            output.writeFile(PathList::fromText("OutPut/a.png"), bytesOf(content));
+        ASSERT_TRUE(reason.has_value());
+        EXPECT_TRUE(fs::is_directory(folder.path() / "out/OutPut/a.png"));
+        EXPECT_FALSE(hasTemporaryLeftover(folder.path()));
+    }
 }
 
 TEST(OutputFolder, PathsLongerThanTheOldWindowsLimitAreWrittenAndRead) {
@@ -287,31 +366,35 @@ struct InTheWayCase {
 class SomethingInTheWay : public testing::TestWithParam<InTheWayCase> {};
 
 TEST_P(SomethingInTheWay, EndsTheRunAndTouchesNothingOutside) {
-    TempFolder folder;
-    const fs::path out = folder.path() / "out";
-    const fs::path outside = folder.path() / "outside";
-    fs::create_directories(out);
-    fs::create_directories(outside);
-    std::ofstream(outside / "victim") << "precious";
-    std::vector<TestLink> links;
-    GetParam().prepare(out, outside, links);
-    for (const TestLink& link : links) {
-        ASSERT_EQ(link.failure(), "");
-    }
-    const std::vector<std::string> outsideBefore = treeOf(outside);
+    for (const Way way : ways) {
+        SCOPED_TRACE(nameOf(way));
+        TempFolder folder;
+        const fs::path out = folder.path() / "out";
+        const fs::path outside = folder.path() / "outside";
+        fs::create_directories(out);
+        fs::create_directories(outside);
+        std::ofstream(outside / "victim") << "precious";
+        std::vector<TestLink> links;
+        GetParam().prepare(out, outside, links);
+        for (const TestLink& link : links) {
+            ASSERT_EQ(link.failure(), "");
+        }
+        const std::vector<std::string> outsideBefore = treeOf(outside);
 
-    OutputFolder output(out.string());
-    try {
-        (void)output.writeFile(PathList::fromText(GetParam().written), bytesOf(content));
-        FAIL() << "no error raised";
-    } catch (const RunAborted& aborted) {
-        ASSERT_EQ(aborted.lines().size(), 1U);
-        EXPECT_EQ(aborted.lines()[0], GetParam().message);
-        EXPECT_TRUE(aborted.pause());
+        OutputFolder output(out.string());
+        writeThe(way, output);
+        try {
+            (void)output.writeFile(PathList::fromText(GetParam().written), bytesOf(content));
+            FAIL() << "no error raised";
+        } catch (const RunAborted& aborted) {
+            ASSERT_EQ(aborted.lines().size(), 1U);
+            EXPECT_EQ(aborted.lines()[0], GetParam().message);
+            EXPECT_TRUE(aborted.pause());
+        }
+        EXPECT_EQ(treeOf(outside), outsideBefore);
+        EXPECT_EQ(readFileText(outside / "victim"), "precious");
+        EXPECT_FALSE(hasTemporaryLeftover(folder.path()));
     }
-    EXPECT_EQ(treeOf(outside), outsideBefore);
-    EXPECT_EQ(readFileText(outside / "victim"), "precious");
-    EXPECT_FALSE(hasTemporaryLeftover(folder.path()));
 }
 
 std::vector<InTheWayCase> inTheWayCases() {
