@@ -244,6 +244,10 @@ std::optional<std::string> OutputFolder::writeInto(const PathList& file,
         placedInMadeFolders_.insert(placedKey(folderIndex, finalName));
     }
 
+    if (namelessFiles_ && !namelessFilesTried_) {
+        namelessFilesTried_ = true;
+        namelessFiles_ = namelessFilesCanBeNamed(folder);
+    }
     if (namelessFiles_) {
         platform::NativeHandle handle = platform::noHandle();
         error = platform::createNamelessFileAt(folder, handle);
@@ -279,6 +283,30 @@ std::optional<std::string> OutputFolder::writeInto(const PathList& file,
         return placeFinished(file, folder, inProgress, temporaryName, finalName);
     }
     return platform::errorText(EEXIST);
+}
+
+bool OutputFolder::namelessFilesCanBeNamed(platform::NativeHandle folder) {
+    platform::NativeHandle handle = platform::noHandle();
+    if (platform::createNamelessFileAt(folder, handle) != 0) {
+        return false;
+    }
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string name = nextTemporaryName();
+        // Removes the name again once it is given.
+        FileInProgress probe(folder, name);
+        const int error = platform::nameFileAt(handle, folder, name);
+        if (error == EEXIST) {
+            probe.disown();
+            continue;
+        }
+        platform::closeHandle(handle);
+        if (error != 0) {
+            probe.disown();
+        }
+        return error == 0;
+    }
+    platform::closeHandle(handle);
+    return false;
 }
 
 std::string OutputFolder::nextTemporaryName() {

@@ -136,6 +136,11 @@ private:
                                              FileInProgress& inProgress, const std::string& temporaryName,
                                              const std::string& finalName);
     std::string nextTemporaryName();
+    // Whether a nameless file made in `folder` can be given a name there,
+    // tried once with an empty file under a temporary name that is removed
+    // again: a file system that makes such files but cannot name them would
+    // otherwise fail every file once it was written.
+    bool namelessFilesCanBeNamed(platform::NativeHandle folder);
 
     // Throws when the file `name` of `folder` (at `file`) is a protected one.
     void refuseInput(const PathList& file, platform::NativeHandle folder, const std::string& name) const;
@@ -190,7 +195,9 @@ private:
     // stand in such a folder besides the folders the run opened there.
     std::unordered_set<std::size_t> placedInMadeFolders_;
     std::uint64_t temporaryCount_ = 0;
-    // Files are written nameless until the system refuses (see
-    // platform::createNamelessFileAt), then under temporary names.
+    // Files are written nameless where the first try shows that the system
+    // can make and name them, until it refuses (see
+    // platform::createNamelessFileAt), and under temporary names otherwise.
     bool namelessFiles_ = true;
+    bool namelessFilesTried_ = false;
 };

@@ -294,6 +294,45 @@ TEST(InterruptedRun, LeavesOnlyCompleteFilesAndEndsWithTheSignalsStatus) {
     }
 }
 
+// An output file system without nameless files, or one that makes them but
+// cannot name them (both played by a preloaded library): every file is
+// written under a temporary name instead, a run that replaces the files of an
+// earlier one too, and the output is that of a run on a file system that has
+// them. (A sanitizer's runtime must come first among preloaded libraries, and
+// a static binary takes none, so those builds skip this.)
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__) && !defined(RESUNPACK_TEST_STATIC_BINARY)
+TEST(NamelessFilesRefused, EveryFileIsWrittenUnderATemporaryNameInstead) {
+    WorkFolder work;
+    writeBytes(work.root() / "p.rsb", pw::writePackage(smallPlan()).bytes);
+    SpawnSettings plain = work.settings("p.rsb");
+    plain.arguments[4] = "expected";
+    const SpawnedRun reference = spawnBinary(plain);
+    ASSERT_TRUE(reference.exited && reference.status == 0) << reference.out;
+    const std::map<std::string, std::string> expected = filesBelow(work.root() / "expected");
+    ASSERT_TRUE(expected.contains("OutPut/Img/A.ptx.png"));
+
+    for (const char* refusal : {"create", "name"}) {
+        SCOPED_TRACE(refusal);
+        fs::remove_all(work.out());
+        const fs::path mark = work.root() / (std::string("refused-") + refusal);
+        SpawnSettings settings = work.settings("p.rsb");
+        settings.environment = {std::string("LD_PRELOAD=") + REFUSE_NAMELESS_FILES_LIBRARY,
+                                std::string("RESUNPACK_TEST_REFUSE=") + refusal,
+                                "RESUNPACK_TEST_REFUSED=" + mark.string()};
+        // The second run finds every name taken by the first.
+        for (int run = 0; run < 2; ++run) {
+            const SpawnedRun refused = spawnBinary(settings);
+            ASSERT_TRUE(refused.exited) << "ended by signal " << refused.signal << "\n" << refused.out;
+            EXPECT_EQ(refused.status, 0) << refused.out;
+            EXPECT_EQ(filesBelow(work.out()), expected);
+            EXPECT_FALSE(hasTemporaryLeftover(work.root()));
+        }
+        EXPECT_TRUE(fs::exists(mark)) << "the run never met the refusal";
+        fs::remove(mark);
+    }
+}
+#endif
+
 // --- Memory ---------------------------------------------------------------------
 
 // One subgroup of many files with long names: its records and description
