@@ -876,7 +876,15 @@ void watchInterruptions(void (*onInterrupt)(int signalNumber)) {
     (void)::SetConsoleCtrlHandler(onConsoleEvent, TRUE);
 }
 
-void exitNow(int status) noexcept { ::_exit(status); }
+// TerminateProcess ends every thread at once and runs no DLL detach code.
+// _exit goes through ExitProcess, which first stops the other threads and then
+// runs that code under the loader lock: when an interruption comes while a
+// worker thread is being started, the stopped thread may hold that lock and
+// the process never ends.
+void exitNow(int status) noexcept {
+    (void)::TerminateProcess(::GetCurrentProcess(), static_cast<UINT>(status));
+    ::_exit(status);
+}
 
 std::uint32_t processNumber() noexcept { return ::GetCurrentProcessId(); }
 
