@@ -73,7 +73,7 @@ TEST(OutputFolder, WritesCreatingFoldersAndReplacesWholeFiles) {
 }
 
 // While a file is being written, nothing of it stands in its folder when it
-// is written nameless: a run killed outright (SIGKILL, a power cut) leaves
+// is written nameless: a run killed outright (SIGKILL, a crash) leaves
 // nothing to clear away. Under a temporary name, that name is all there is.
 TEST(OutputFolder, AFileBeingWrittenHasNoNameUntilItIsWhole) {
     for (const Way way : ways) {
