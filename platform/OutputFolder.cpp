@@ -261,28 +261,20 @@ std::optional<std::string> OutputFolder::writeInto(const PathList& file,
         namelessFiles_ = false;
     }
 
-    // A name taken already (a file of the package or a leftover of another
-    // run) is passed over for the next one.
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string temporaryName = nextTemporaryName();
-        FileInProgress inProgress(folder, temporaryName);
-        platform::NativeHandle handle = platform::noHandle();
-        error = platform::createNewFileAt(folder, temporaryName, handle);
-        if (error != 0) {
-            inProgress.disown();
-            if (error == EEXIST) {
-                continue;
+    platform::NativeHandle handle = platform::noHandle();
+    std::optional<std::string> outcome;
+    error = underTemporaryName(
+        folder, [&](const std::string& name) { return platform::createNewFileAt(folder, name, handle); },
+        [&](FileInProgress& inProgress, const std::string& name) {
+            const int fillError = fillFile(handle, fill);
+            const int closeError = platform::closeWrittenFile(handle);
+            if (fillError != 0 || closeError != 0) {
+                outcome = platform::errorText(fillError != 0 ? fillError : closeError);
+                return;
             }
-            return platform::errorText(error);
-        }
-        const int fillError = fillFile(handle, fill);
-        const int closeError = platform::closeWrittenFile(handle);
-        if (fillError != 0 || closeError != 0) {
-            return platform::errorText(fillError != 0 ? fillError : closeError);
-        }
-        return placeFinished(file, folder, inProgress, temporaryName, finalName);
-    }
-    return platform::errorText(EEXIST);
+            outcome = placeFinished(file, folder, inProgress, name, finalName);
+        });
+    return error != 0 ? platform::errorText(error) : outcome;
 }
 
 bool OutputFolder::namelessFilesCanBeNamed(platform::NativeHandle folder) {
@@ -290,28 +282,38 @@ bool OutputFolder::namelessFilesCanBeNamed(platform::NativeHandle folder) {
     if (platform::createNamelessFileAt(folder, handle) != 0) {
         return false;
     }
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string name = nextTemporaryName();
-        // Removes the name again once it is given.
-        FileInProgress probe(folder, name);
-        const int error = platform::nameFileAt(handle, folder, name);
-        if (error == EEXIST) {
-            probe.disown();
-            continue;
-        }
-        platform::closeHandle(handle);
-        if (error != 0) {
-            probe.disown();
-        }
-        return error == 0;
-    }
+    // The guard removes the name again once it is given.
+    const int error = underTemporaryName(
+        folder, [&](const std::string& name) { return platform::nameFileAt(handle, folder, name); },
+        [](FileInProgress&, const std::string&) {});
     platform::closeHandle(handle);
-    return false;
+    return error == 0;
 }
 
 std::string OutputFolder::nextTemporaryName() {
     return std::string(temporaryPrefix) + std::to_string(platform::processNumber()) + "-" +
            std::to_string(temporaryCount_++);
+}
+
+int OutputFolder::underTemporaryName(platform::NativeHandle folder,
+                                    const std::function<int(const std::string& name)>& give,
+                                    const std::function<void(FileInProgress& inProgress, const std::string& name)>& use) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string name = nextTemporaryName();
+        // Guarded before it is given, so that an interruption in between
+        // still removes it.
+        FileInProgress inProgress(folder, name);
+        if (const int error = give(name); error != 0) {
+            inProgress.disown();
+            if (error == EEXIST) {
+                continue;
+            }
+            return error;
+        }
+        use(inProgress, name);
+        return 0;
+    }
+    return EEXIST;
 }
 
 std::optional<std::string> OutputFolder::placeFinished(const PathList& file, platform::NativeHandle folder,
@@ -359,25 +361,21 @@ std::optional<std::string> OutputFolder::writeNameless(const PathList& file, pla
     }
     // The name is taken (an earlier run's file, most often): the file is
     // named as a temporary one and then takes the name as such files do.
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string temporaryName = nextTemporaryName();
-        FileInProgress inProgress(folder, temporaryName);
-        error = platform::nameFileAt(handle, folder, temporaryName);
-        if (error != 0) {
-            inProgress.disown();
-            if (error == EEXIST) {
-                continue;
+    std::optional<std::string> outcome;
+    error = underTemporaryName(
+        folder, [&](const std::string& name) { return platform::nameFileAt(handle, folder, name); },
+        [&](FileInProgress& inProgress, const std::string& name) {
+            if (const int closeError = platform::closeWrittenFile(handle); closeError != 0) {
+                outcome = platform::errorText(closeError);
+                return;
             }
-            platform::closeHandle(handle);
-            return platform::errorText(error);
-        }
-        if (const int closeError = platform::closeWrittenFile(handle); closeError != 0) {
-            return platform::errorText(closeError);
-        }
-        return placeFinished(file, folder, inProgress, temporaryName, finalName);
+            outcome = placeFinished(file, folder, inProgress, name, finalName);
+        });
+    if (error != 0) {
+        platform::closeHandle(handle);
+        return platform::errorText(error);
     }
-    platform::closeHandle(handle);
-    return platform::errorText(EEXIST);
+    return outcome;
 }
 
 std::optional<std::string> OutputFolder::writeFile(const PathList& file, std::span<const std::uint8_t> bytes) {

@@ -136,6 +136,15 @@ private:
                                              FileInProgress& inProgress, const std::string& temporaryName,
                                              const std::string& finalName);
     std::string nextTemporaryName();
+    // Gives a file of `folder` the next free temporary name: `give` makes or
+    // names the file under the name it is handed and says 0 or an error; a
+    // name taken already (a file of the package or a leftover of another run)
+    // is passed over for the next one, up to 100 of them. Once a name is
+    // given, `use` runs while the name is guarded (see FileInProgress) and
+    // the result is 0; otherwise the error that stopped it, EEXIST when every
+    // name tried was taken.
+    int underTemporaryName(platform::NativeHandle folder, const std::function<int(const std::string& name)>& give,
+                           const std::function<void(FileInProgress& inProgress, const std::string& name)>& use);
     // Whether a nameless file made in `folder` can be given a name there,
     // tried once with an empty file under a temporary name that is removed
     // again: a file system that makes such files but cannot name them would

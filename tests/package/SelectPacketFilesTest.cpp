@@ -26,8 +26,18 @@ void* operator new(std::size_t size) {
     }
     throw std::bad_alloc();
 }
+// g++ takes the block handed to a replaced operator delete for one from the
+// library's operator new and warns that free does not match it; the operator
+// new above allocates with malloc, so free does.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
 void operator delete(void* block) noexcept { std::free(block); }
 void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 namespace {
 
