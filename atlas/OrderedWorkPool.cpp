@@ -12,6 +12,13 @@ struct MemoryCharge::Budget {
     std::condition_variable returned;
     std::uint64_t limit = 0;
     PoolLoad load;
+    // The pool whose workers wait on `changed`, while it lives, and how many
+    // of them wait: a change wakes them only when one of them may start the
+    // queue's front. Waking them for every charge given back cost a sleep and
+    // a wake on each side per packet when the workers were ahead of the
+    // calling thread.
+    OrderedWorkPool* pool = nullptr;
+    unsigned waitingWorkers = 0;
 };
 
 MemoryCharge::MemoryCharge(std::shared_ptr<Budget> budget, std::uint64_t bytes, bool resident)
@@ -51,6 +58,7 @@ void MemoryCharge::giveBack(std::uint64_t bytes) {
     if (!budget_ || bytes == 0) {
         return;
     }
+    bool wake = false;
     {
         const std::lock_guard lock(budget_->mutex);
         if (!resident_) {
@@ -58,9 +66,12 @@ void MemoryCharge::giveBack(std::uint64_t bytes) {
         } else if (bytes == bytes_) {
             budget_->load.residentCharges -= 1U;
         }
+        wake = budget_->pool != nullptr && budget_->pool->workerMayStart();
     }
     bytes_ -= bytes;
-    budget_->changed.notify_all();
+    if (wake) {
+        budget_->changed.notify_all();
+    }
 }
 
 std::jthread OrderedWorkPool::startThread(std::function<void()> body) { return std::jthread(std::move(body)); }
@@ -68,6 +79,7 @@ std::jthread OrderedWorkPool::startThread(std::function<void()> body) { return s
 OrderedWorkPool::OrderedWorkPool(unsigned threads, std::uint64_t budget, const StartThread& start)
     : budget_(std::make_shared<MemoryCharge::Budget>()) {
     budget_->limit = budget;
+    budget_->pool = this;
     threads_.reserve(std::max(1U, threads));
     for (unsigned i = 0; i < std::max(1U, threads); ++i) {
         try {
@@ -89,6 +101,7 @@ OrderedWorkPool::~OrderedWorkPool() {
         const std::lock_guard lock(budget_->mutex);
         stopping_ = true;
         dropped.swap(queue_);
+        budget_->pool = nullptr; // charges given back from now on wake nobody
     }
     budget_->changed.notify_all();
     threads_.clear(); // joins
@@ -116,22 +129,30 @@ void OrderedWorkPool::submitResident(std::uint64_t order, std::uint64_t cost, Ta
 }
 
 void OrderedWorkPool::enqueue(std::uint64_t order, Queued queued) {
+    bool wake = false;
     {
         const std::lock_guard lock(budget_->mutex);
         if (stopping_) {
             return;
         }
         queue_.emplace(order, std::move(queued));
+        wake = workerMayStart();
     }
-    budget_->changed.notify_all();
+    if (wake) {
+        budget_->changed.notify_all();
+    }
 }
 
 void OrderedWorkPool::awaiting(std::uint64_t order) {
+    bool wake = false;
     {
         const std::lock_guard lock(budget_->mutex);
         frontier_ = std::max(frontier_, order);
+        wake = workerMayStart();
     }
-    budget_->changed.notify_all();
+    if (wake) {
+        budget_->changed.notify_all();
+    }
 }
 
 void OrderedWorkPool::waitForResults(std::uint64_t first, std::uint64_t last,
@@ -155,6 +176,10 @@ void OrderedWorkPool::delivered(std::uint64_t order) {
     }
 }
 
+bool OrderedWorkPool::workerMayStart() const {
+    return budget_->waitingWorkers != 0 && !stopping_ && frontMayStart();
+}
+
 bool OrderedWorkPool::frontMayStart() const {
     if (queue_.empty()) {
         return false;
@@ -169,7 +194,9 @@ void OrderedWorkPool::work() {
         std::uint64_t order = 0;
         {
             std::unique_lock lock(budget_->mutex);
+            ++budget_->waitingWorkers;
             budget_->changed.wait(lock, [this] { return stopping_ || frontMayStart(); });
+            --budget_->waitingWorkers;
             if (stopping_) {
                 return;
             }

@@ -116,9 +116,13 @@ private:
         Task task;
     };
 
+    friend class MemoryCharge;
+
     void enqueue(std::uint64_t order, Queued queued);
     void work();
     bool frontMayStart() const;
+    // Whether a waiting worker would start the front task now (the lock held).
+    bool workerMayStart() const;
     bool stalled() const { return running_ == 0 && !frontMayStart(); }
 
     std::shared_ptr<MemoryCharge::Budget> budget_;

@@ -174,7 +174,10 @@ platform::NativeHandle OutputFolder::folderAt(const PathList& file, std::uint32_
     const auto openFrom = [&](std::uint32_t parent, std::uint32_t position, platform::NativeHandle& next,
                               bool* made) {
         const std::string name(file[position].view());
-        if (const int failure = platform::openFolderAt(handleOf(parent), name, create, next, made); failure != 0) {
+        // In a folder the run made, a folder the run has not opened yet is missing.
+        const bool likelyMissing = made != nullptr && parent != outputFolderIndex && knownFolders_[parent].madeByRun;
+        if (const int failure = platform::openFolderAt(handleOf(parent), name, create, next, made, likelyMissing);
+            failure != 0) {
             int lookError = 0;
             const platform::EntryKind kind = platform::entryKind(handleOf(parent), name, lookError);
             if (isUnsafe(kind) && lookError == 0) {

@@ -118,8 +118,10 @@ int openFolderPath(const std::string& path, NativeHandle& folder);
 // Opens the folder `name` inside `parent`, creating it when missing and
 // `create` is set. Never follows a link: anything but a folder at that name
 // fails. `made`, when given, says whether this call created the folder.
+// `likelyMissing` (with `create`) tries the creation first, which saves a
+// failed lookup where the folder is new, as in a folder the run made.
 int openFolderAt(NativeHandle parent, const std::string& name, bool create, NativeHandle& folder,
-                 bool* made = nullptr);
+                 bool* made = nullptr, bool likelyMissing = false);
 // Creates the file `name` in `folder` for writing; fails when any entry has
 // that name already (so it never opens a link, FIFO or device).
 int createNewFileAt(NativeHandle folder, const std::string& name, NativeHandle& file);

@@ -219,22 +219,38 @@ int openFolderPath(const std::string& path, NativeHandle& folder) {
     return 0;
 }
 
-int openFolderAt(NativeHandle parent, const std::string& name, bool create, NativeHandle& folder, bool* made) {
+int openFolderAt(NativeHandle parent, const std::string& name, bool create, NativeHandle& folder, bool* made,
+                 bool likelyMissing) {
     folder = noHandle();
     if (made != nullptr) {
         *made = false;
     }
-    constexpr int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-    errno = 0;
-    int fd = ::openat(parent, name.c_str(), flags);
-    if (fd < 0 && errno == ENOENT && create) {
+    // 0 when the folder was made or something stands at its name already.
+    const auto makeFolder = [&]() -> int {
         errno = 0;
         if (::mkdirat(parent, name.c_str(), 0777) == 0) {
             if (made != nullptr) {
                 *made = true;
             }
-        } else if (errno != EEXIST) {
-            return lastError();
+            return 0;
+        }
+        return errno == EEXIST ? 0 : lastError();
+    };
+    // A folder likely missing is made before it is opened, which saves a
+    // failed lookup. Whatever stands at its name already (a link too, which
+    // mkdirat does not follow) is opened as below, and refused there when it
+    // is not a folder.
+    if (create && likelyMissing) {
+        if (const int error = makeFolder(); error != 0) {
+            return error;
+        }
+    }
+    constexpr int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    errno = 0;
+    int fd = ::openat(parent, name.c_str(), flags);
+    if (fd < 0 && errno == ENOENT && create && !likelyMissing) {
+        if (const int error = makeFolder(); error != 0) {
+            return error;
         }
         errno = 0;
         fd = ::openat(parent, name.c_str(), flags);

@@ -592,7 +592,8 @@ int openFolderPath(const std::string& path, NativeHandle& folder) {
     return keepFolder(handle, folder);
 }
 
-int openFolderAt(NativeHandle parent, const std::string& name, bool create, NativeHandle& folder, bool* made) {
+int openFolderAt(NativeHandle parent, const std::string& name, bool create, NativeHandle& folder, bool* made,
+                 bool likelyMissing) {
     folder = noHandle();
     if (made != nullptr) {
         *made = false;
@@ -605,14 +606,27 @@ int openFolderAt(NativeHandle parent, const std::string& name, bool create, Nati
         return ::CreateFileW(path.c_str(), folderAccess, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                              FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     };
-    HANDLE handle = open();
-    if (handle == INVALID_HANDLE_VALUE && lastError() == ENOENT && create) {
+    // 0 when the folder was made or something stands at its name already.
+    const auto makeFolder = [&]() -> int {
         if (::CreateDirectoryW(path.c_str(), nullptr) != 0) {
             if (made != nullptr) {
                 *made = true;
             }
-        } else if (::GetLastError() != ERROR_ALREADY_EXISTS) {
-            return lastError();
+            return 0;
+        }
+        return ::GetLastError() == ERROR_ALREADY_EXISTS ? 0 : lastError();
+    };
+    // A folder likely missing is made before it is opened (see the POSIX
+    // side); what stands at its name already is opened and checked below.
+    if (create && likelyMissing) {
+        if (const int error = makeFolder(); error != 0) {
+            return error;
+        }
+    }
+    HANDLE handle = open();
+    if (handle == INVALID_HANDLE_VALUE && lastError() == ENOENT && create && !likelyMissing) {
+        if (const int error = makeFolder(); error != 0) {
+            return error;
         }
         handle = open();
     }

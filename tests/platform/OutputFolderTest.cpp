@@ -443,6 +443,91 @@ std::vector<InTheWayCase> inTheWayCases() {
 INSTANTIATE_TEST_SUITE_P(Places, SomethingInTheWay, testing::ValuesIn(inTheWayCases()),
                          [](const testing::TestParamInfo<InTheWayCase>& row) { return row.param.name; });
 
+// What another program puts in a folder the run made, while the run goes on,
+// meets the same checks as what the output folder held before: in a folder
+// of its own the run makes a new folder before opening it, and finds the
+// entry standing there instead.
+struct PlantedCase {
+    const char* name;
+    // Puts something at `at`; links it makes go into `links`.
+    std::function<void(const fs::path& at, const fs::path& outside, std::vector<TestLink>& links)> plant;
+    // What writing a file inside it comes to; none for a failure of the
+    // file alone, whose words are the system's.
+    std::optional<std::string> outcome;
+};
+
+// "written", the reason writeFile gave, or the line the run ended with.
+std::string outcomeOf(OutputFolder& output, const std::string& path) {
+    try {
+        return output.writeFile(PathList::fromText(path), bytesOf(content)).value_or("written");
+    } catch (const RunAborted& aborted) {
+        return aborted.lines().empty() ? "ended" : "ended: " + aborted.lines()[0];
+    }
+}
+
+TEST(OutputFolder, AnEntryPlantedInAFolderTheRunMadeMeetsTheSameChecks) {
+    const std::string refused = "ended: Cannot Write File : OutPut/p : a symbolic link stands where a folder is needed";
+    std::vector<PlantedCase> cases = {
+        {"folder",
+         [](const fs::path& at, const fs::path&, std::vector<TestLink>&) {
+             fs::create_directory(at);
+             std::ofstream(at / "kept") << "kept";
+         },
+         "written"},
+        {"file", [](const fs::path& at, const fs::path&, std::vector<TestLink>&) { std::ofstream(at) << "file"; },
+         std::nullopt},
+        {"link to a folder outside",
+         [](const fs::path& at, const fs::path& outside, std::vector<TestLink>& links) {
+             links.emplace_back(outside, at, true);
+         },
+         refused},
+    };
+#ifndef _WIN32
+    cases.push_back({"link to nothing",
+                     [](const fs::path& at, const fs::path& outside, std::vector<TestLink>& links) {
+                         links.emplace_back(outside / "not-yet", at, true);
+                     },
+                     refused});
+#endif
+    for (const PlantedCase& planted : cases) {
+        SCOPED_TRACE(planted.name);
+        std::string outcomes[2];
+        for (const bool madeByRun : {false, true}) {
+            SCOPED_TRACE(madeByRun ? "in a folder the run made" : "in a folder that was there");
+            TempFolder folder;
+            const fs::path out = folder.path() / "out";
+            const fs::path outside = folder.path() / "outside";
+            fs::create_directories(outside);
+            std::ofstream(outside / "victim") << "precious";
+            if (!madeByRun) {
+                fs::create_directories(out / "OutPut");
+            }
+            OutputFolder output(out.string());
+            ASSERT_EQ(output.writeFile(PathList::fromText("OutPut/first.png"), bytesOf(content)), std::nullopt);
+            std::vector<TestLink> links;
+            planted.plant(out / "OutPut/p", outside, links);
+            for (const TestLink& link : links) {
+                ASSERT_EQ(link.failure(), "");
+            }
+            std::string& outcome = outcomes[madeByRun ? 1 : 0];
+            outcome = outcomeOf(output, "OutPut/p/a.png");
+            if (planted.outcome) {
+                EXPECT_EQ(outcome, *planted.outcome);
+            } else {
+                EXPECT_NE(outcome, "written");
+                EXPECT_NE(outcome.rfind("ended", 0), 0U) << outcome;
+            }
+            EXPECT_EQ(treeOf(outside), (std::vector<std::string> {"victim"}));
+            EXPECT_EQ(readFileText(outside / "victim"), "precious");
+            if (planted.outcome == "written") {
+                EXPECT_EQ(readFileText(out / "OutPut/p/kept"), "kept");
+                EXPECT_EQ(readFileText(out / "OutPut/p/a.png"), std::string("new\0!", 5));
+            }
+        }
+        EXPECT_EQ(outcomes[1], outcomes[0]);
+    }
+}
+
 TEST(OutputFolderRead, RefusesLinksSpecialFilesAndOversizedFiles) {
     TempFolder folder;
     const fs::path out = folder.path() / "out";
