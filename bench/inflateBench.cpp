@@ -2,8 +2,10 @@
 // block of a package:
 //   bench_inflate PACKAGE INDEXFILE [Google Benchmark options]
 // "whole" inflates it in one call with libdeflate into one block, as the
-// tool does: into memory taken afresh for each run (as each run of the tool
-// finds it) or into memory used before. "stream" reads the same zlib stream
+// tool does: into a block mapped afresh for each iteration or into one used
+// before. (Within one process the system hands a fresh mapping the pages
+// just given back, so the first does not show what a new process pays for
+// pages it has never had.) "stream" reads the same zlib stream
 // a piece at a time with zlib into one small buffer, as a packet read
 // atlas by atlas would; it needs no memory for the whole block.
 
