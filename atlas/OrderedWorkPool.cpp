@@ -128,6 +128,26 @@ void OrderedWorkPool::submitResident(std::uint64_t order, std::uint64_t cost, Ta
     enqueue(order, Queued {cost, ChargeKind::resident, std::move(task)});
 }
 
+void OrderedWorkPool::submitAll(std::vector<Submission> tasks) {
+    bool wake = false;
+    {
+        const std::lock_guard lock(budget_->mutex);
+        if (stopping_) {
+            return;
+        }
+        for (Submission& submission : tasks) {
+            // Tasks come in rising order as a rule: the hint makes each
+            // insertion constant time then.
+            queue_.emplace_hint(queue_.end(), submission.order,
+                                Queued {submission.cost, ChargeKind::inFlight, std::move(submission.task)});
+        }
+        wake = workerMayStart();
+    }
+    if (wake) {
+        budget_->changed.notify_all();
+    }
+}
+
 void OrderedWorkPool::enqueue(std::uint64_t order, Queued queued) {
     bool wake = false;
     {

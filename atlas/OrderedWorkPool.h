@@ -91,6 +91,15 @@ public:
     void submit(std::uint64_t order, std::uint64_t cost, Task task);
     // The same for a task whose charge is resident (see ChargeKind).
     void submitResident(std::uint64_t order, std::uint64_t cost, Task task);
+    // Queues several tasks (as submit does) under one lock, with at most one
+    // wake: a packet queues all its atlases at once, and a wake per atlas
+    // kept the calling thread and a worker taking the lock in turns.
+    struct Submission {
+        std::uint64_t order = 0;
+        std::uint64_t cost = 0;
+        Task task;
+    };
+    void submitAll(std::vector<Submission> tasks);
     // Says that the caller now waits for the work of `order`.
     void awaiting(std::uint64_t order);
     // Blocks until `done(stalled)` holds, where `stalled` says that no task

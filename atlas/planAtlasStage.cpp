@@ -1,5 +1,7 @@
 #include "atlas/AtlasPlan.h"
 
+#include <algorithm>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -20,10 +22,9 @@ namespace {
 // it errs towards finding two names alike. Windows also folds the case of
 // letters beyond ASCII: every run of bytes of 0x80 and above stands as one
 // mark in the key, and the two such letters whose capitals are ASCII
-// (dotless i, long s) as their ASCII letters.
-std::string sameFileKey(std::string_view name) {
-    std::string key;
-    key.reserve(name.size() + 1U);
+// (dotless i, long s) as their ASCII letters. Appends the key of `name` to
+// `key`.
+void appendSameFileKey(std::string& key, std::string_view name) {
     PathList::forEachComponent(name, [&key](std::string_view part) {
         if (part.empty() || part == ".") {
             return;
@@ -48,7 +49,6 @@ std::string sameFileKey(std::string_view name) {
             }
         }
     });
-    return key;
 }
 
 class Planner {
@@ -61,6 +61,14 @@ public:
 
     AtlasPlan run() {
         // readPackage has checked every slot in use against the subgroups.
+        // Who wrote each file last matters only to a packet visited twice.
+        std::unordered_set<std::uint32_t> named;
+        for (std::uint32_t g = 0; g < records_.groups.count() && !trackWriters_; ++g) {
+            const CompositeGroup& group = records_.groups[g];
+            for (std::uint32_t slot = 0; slot < group.subGroupCount && !trackWriters_; ++slot) {
+                trackWriters_ = !named.insert(group.subGroups[slot].subGroupIndex).second;
+            }
+        }
         for (std::uint32_t g = 0; g < records_.groups.count(); ++g) {
             const CompositeGroup& group = records_.groups[g];
             for (std::uint32_t slot = 0; slot < group.subGroupCount; ++slot) {
@@ -75,21 +83,41 @@ public:
 
 private:
     // A packet's files as the run sees them: each one's same-file key, and
-    // whether the run works on it.
+    // whether the run works on it. The keys stand end to end in one string,
+    // never changed once made, so the views of it that the maps keep stay
+    // valid; one string rather than one per file saves an allocation each.
     struct PacketFiles {
-        std::vector<std::string> keys;
+        std::string keyBytes;
+        std::vector<std::size_t> keyEnds;
         std::vector<bool> selected;
         std::uint32_t selectedCount = 0;
+
+        std::size_t count() const { return keyEnds.size(); }
+        std::string_view key(std::size_t e) const {
+            const std::size_t start = e == 0 ? 0 : keyEnds[e - 1U];
+            return std::string_view(keyBytes).substr(start, keyEnds[e] - start);
+        }
     };
 
     const PacketFiles& filesOf(std::uint32_t k) {
         auto [found, fresh] = files_.try_emplace(k);
         if (fresh) {
-            for (const PacketFileEntry& file : records_.packetFileLists[k]) {
+            PacketFiles& files = found->second;
+            const PacketFileList& list = records_.packetFileLists[k];
+            // A key takes at most one byte more than its name.
+            std::size_t keyBytes = 0;
+            for (const PacketFileEntry& file : list) {
+                keyBytes += file.name.view().size() + 1U;
+            }
+            files.keyBytes.reserve(keyBytes);
+            files.keyEnds.reserve(list.count());
+            files.selected.reserve(list.count());
+            for (const PacketFileEntry& file : list) {
                 const bool selected = choices_.selection == nullptr || choices_.selection->selects(file.name.view());
-                found->second.keys.push_back(sameFileKey(file.name.view()));
-                found->second.selected.push_back(selected);
-                found->second.selectedCount += selected ? 1U : 0U;
+                appendSameFileKey(files.keyBytes, file.name.view());
+                files.keyEnds.push_back(files.keyBytes.size());
+                files.selected.push_back(selected);
+                files.selectedCount += selected ? 1U : 0U;
             }
         }
         return found->second;
@@ -99,11 +127,11 @@ private:
     // wrote: no other packet has written a file of the same key since.
     bool unchangedSinceLastVisit(std::uint32_t k) {
         const PacketFiles& files = filesOf(k);
-        for (std::size_t e = 0; e < files.keys.size(); ++e) {
+        for (std::size_t e = 0; e < files.count(); ++e) {
             if (!files.selected[e]) {
                 continue;
             }
-            const auto writer = lastWriter_.find(files.keys[e]);
+            const auto writer = lastWriter_.find(files.key(e));
             if (writer == lastWriter_.end() || writer->second != k) {
                 return false;
             }
@@ -129,14 +157,14 @@ private:
             visit.selectedFiles = selectPacketFiles(files, *choices_.selection); // only a visit that writes needs it
         }
         const SubGroupInfo& info = records_.subGroups[k];
-        const std::vector<std::string>& keys = selection.keys;
         std::unordered_map<std::string_view, std::uint32_t> filesAtKey;
+        filesAtKey.reserve(selection.selectedCount);
         for (std::uint32_t e = 0; e < files.count(); ++e) {
             if (selection.selected[e]) {
                 visit.extractCharge += visit.repeats ? 0U : files[e].size;
-                ++filesAtKey[keys[e]];
-                if (!visit.repeats) {
-                    lastWriter_[keys[e]] = k;
+                ++filesAtKey[selection.key(e)];
+                if (!visit.repeats && trackWriters_) {
+                    lastWriter_[selection.key(e)] = k;
                 }
             }
         }
@@ -144,6 +172,11 @@ private:
             visit.overBudget = !charge(visit.extractCharge);
         }
         std::unordered_map<std::string_view, std::uint32_t> firstAtlasAtKey; // index in visit.atlases
+        if (visit.holdsAtlases) {
+            const std::size_t atlases = std::min<std::size_t>(info.atlasCount, selection.selectedCount);
+            firstAtlasAtKey.reserve(atlases);
+            visit.atlases.reserve(atlases);
+        }
         std::uint32_t written = 0; // selected files so far
         for (std::uint32_t e = 0; e < files.count(); ++e) {
             const std::uint32_t position = visit.selectedFiles ? written : e; // in the list the visit writes
@@ -153,13 +186,15 @@ private:
             }
             PlannedAtlas atlas;
             atlas.entry = e;
-            atlas.texture = &atlasTexture(records_.textures, info.firstTextureIndex, files[e],
-                                          recordLabel("subgroup", k, nameText(info.name)) + ": " +
-                                              recordLabel("file", e, files[e].name.view()));
+            atlas.texture = &atlasTexture(records_.textures, info.firstTextureIndex, files[e], [&] {
+                return recordLabel("subgroup", k, nameText(info.name)) + ": " +
+                       recordLabel("file", e, files[e].name.view());
+            });
             atlas.format = findFormatEntry(formats_, atlas.texture->format);
-            atlas.sharesItsName = filesAtKey[keys[e]] > 1U;
+            atlas.sharesItsName = filesAtKey[selection.key(e)] > 1U;
             atlas.firstOfName =
-                firstAtlasAtKey.try_emplace(keys[e], static_cast<std::uint32_t>(visit.atlases.size())).first->second;
+                firstAtlasAtKey.try_emplace(selection.key(e), static_cast<std::uint32_t>(visit.atlases.size()))
+                    .first->second;
             if (atlas.format != nullptr) {
                 atlas.pixelFormat = pixelFormatNamed(atlas.format->name.view());
             }
@@ -175,8 +210,9 @@ private:
             visit.atlases.push_back(atlas);
         }
         std::unordered_set<std::string_view> namedLater;
+        namedLater.reserve(visit.atlases.size());
         for (auto atlas = visit.atlases.rbegin(); atlas != visit.atlases.rend(); ++atlas) {
-            atlas->lastOfName = namedLater.insert(keys[atlas->entry]).second;
+            atlas->lastOfName = namedLater.insert(selection.key(atlas->entry)).second;
         }
         markCopiesOnlyOnFailure(visit, selection);
         lastVisit_[k] = plan_.visits.size();
@@ -206,6 +242,8 @@ private:
         constexpr std::uint32_t none = 0xFFFFFFFFU;
         std::unordered_map<FolderStep, std::uint32_t, FolderStepHash> folders; // -> number
         std::vector<std::uint32_t> lastBelow {none};                             // by folder number
+        folders.reserve(files.selectedCount);
+        lastBelow.reserve(files.selectedCount + 1U);
         const auto folderNamed = [&](std::uint32_t parent, std::string_view name) {
             const auto [found, fresh] =
                 folders.try_emplace(FolderStep {parent, name}, static_cast<std::uint32_t>(lastBelow.size()));
@@ -215,13 +253,13 @@ private:
             return found->second;
         };
         // The number of each file's own key, as a folder's.
-        std::vector<std::uint32_t> keyNumber(files.keys.size(), none);
-        for (std::uint32_t e = 0; e < files.keys.size(); ++e) {
+        std::vector<std::uint32_t> keyNumber(files.count(), none);
+        for (std::uint32_t e = 0; e < files.count(); ++e) {
             if (!files.selected[e]) {
                 continue;
             }
             // Keys start with '/' and have a '/' before every component.
-            const std::string_view key = files.keys[e];
+            const std::string_view key = files.key(e);
             if (key.empty()) {
                 continue; // no component: no folder, and nothing below it
             }
@@ -260,7 +298,9 @@ private:
     std::uint64_t spent_ = 0; // never above the budget
     bool overspent_ = false;
     std::unordered_map<std::uint32_t, PacketFiles> files_;
-    std::unordered_map<std::string, std::uint32_t> lastWriter_;
+    // Keyed by views of the keys in files_, whose nodes stay where they are.
+    std::unordered_map<std::string_view, std::uint32_t> lastWriter_;
+    bool trackWriters_ = false; // some subgroup is named by more than one slot
     std::unordered_map<std::uint32_t, std::size_t> lastVisit_;
 };
 

@@ -282,11 +282,14 @@ private:
                     opened = std::make_shared<const OpenedPacket>(
                         OpenedPacket {openCheckedSubGroupPacket(package_, records_, k), std::move(charge)});
                 }
+                std::vector<OrderedWorkPool::Submission> encodes;
+                encodes.reserve(plan_.visits[v].atlases.size() - firstOwn);
                 for (std::size_t a = firstOwn; a < plan_.visits[v].atlases.size(); ++a) {
                     if (poolEncodes(v, a)) {
-                        submitEncode(v, a, opened);
+                        encodes.push_back(encodeTask(v, a, opened));
                     }
                 }
+                pool_->submitAll(std::move(encodes));
                 work.opened.set_value(std::move(opened));
             } catch (...) {
                 work.lead.close();
@@ -295,20 +298,20 @@ private:
         });
     }
 
-    void submitEncode(std::size_t v, std::size_t a, SharedPacket packet) {
+    OrderedWorkPool::Submission encodeTask(std::size_t v, std::size_t a, SharedPacket packet) {
         const PlannedAtlas& atlas = plan_.visits[v].atlases[a];
-        pool_->submit(taskOrder(v, a + 1U), atlasCost(atlas),
-                      [this, v, a, packet = std::move(packet)](MemoryCharge charge) mutable {
-                          const PacketFileEntry& entry =
-                              records_.packetFileLists[plan_.visits[v].subGroup][plan_.visits[v].atlases[a].entry];
-                          // The entry was checked against its block when the packet was opened.
-                          const ByteSpan source = packet->blocks.atlasData().subspan(entry.offset, entry.size);
-                          EncodedAtlas encoded =
-                              encodeAtlas(plan_.visits[v].atlases[a], source, [&packet] { packet.reset(); });
-                          encoded.charge = std::move(charge);
-                          encoded.charge.shrinkTo(encoded.png.size() + encoded.thumbnail.size());
-                          deliver(v, a, std::move(encoded));
-                      });
+        return {taskOrder(v, a + 1U), atlasCost(atlas),
+                [this, v, a, packet = std::move(packet)](MemoryCharge charge) mutable {
+                    const PacketFileEntry& entry =
+                        records_.packetFileLists[plan_.visits[v].subGroup][plan_.visits[v].atlases[a].entry];
+                    // The entry was checked against its block when the packet was opened.
+                    const ByteSpan source = packet->blocks.atlasData().subspan(entry.offset, entry.size);
+                    EncodedAtlas encoded =
+                        encodeAtlas(plan_.visits[v].atlases[a], source, [&packet] { packet.reset(); });
+                    encoded.charge = std::move(charge);
+                    encoded.charge.shrinkTo(encoded.png.size() + encoded.thumbnail.size());
+                    deliver(v, a, std::move(encoded));
+                }};
     }
 
     void deliver(std::size_t v, std::size_t a, EncodedAtlas encoded) {

@@ -46,8 +46,8 @@ void buildSubGroupInformation(SubGroupInformation& target, std::string_view subG
         if (entry.type == resourceFileType) {
             built.resources.append(PathList::fromText(entry.name.view()));
         } else if (entry.type == atlasFileType) {
-            const TextureInfo& texture =
-                atlasTexture(textureInfos, firstTextureIndex, entry, entryContext(subGroupName, i, entry));
+            const TextureInfo& texture = atlasTexture(textureInfos, firstTextureIndex, entry,
+                                                      [&] { return entryContext(subGroupName, i, entry); });
             AtlasResourceInformation& atlas = built.atlasResources.append();
             atlas.path.split(entry.name.view());
             atlas.atlasInformation = AtlasInformation{entry.atlasIndex, entry.width, entry.height, texture.format};

@@ -19,7 +19,7 @@ std::vector<const TextureInfo*> atlasTextures(const PackageRecords& records, con
             continue;
         }
         textures[e] = &atlasTexture(records.textures, info.firstTextureIndex, files[e],
-                                    label + ": " + recordLabel("file", e, files[e].name.view()));
+                                    [&] { return label + ": " + recordLabel("file", e, files[e].name.view()); });
     }
     return textures;
 }

@@ -31,14 +31,16 @@ void checkCompressionFlags(std::uint32_t compressionFlags, std::string_view labe
     }
 }
 
+void throwTextureBeyondList(std::string_view label, std::uint32_t firstTextureIndex, const PacketFileEntry& entry,
+                            std::uint32_t textureCount) {
+    const std::uint64_t number = std::uint64_t {firstTextureIndex} + entry.atlasIndex;
+    throw PackageFormatError(std::string(label) + ": texture number " + std::to_string(number) + " (first texture " +
+                             std::to_string(firstTextureIndex) + " + atlas index " +
+                             std::to_string(entry.atlasIndex) + ") beyond the " + std::to_string(textureCount) +
+                             " texture records");
+}
+
 const TextureInfo& atlasTexture(const PtrArray<TextureInfo>& textures, std::uint32_t firstTextureIndex,
                                 const PacketFileEntry& entry, std::string_view label) {
-    const std::uint64_t number = std::uint64_t {firstTextureIndex} + entry.atlasIndex;
-    if (number >= textures.count()) {
-        throw PackageFormatError(std::string(label) + ": texture number " + std::to_string(number) +
-                                 " (first texture " + std::to_string(firstTextureIndex) + " + atlas index " +
-                                 std::to_string(entry.atlasIndex) + ") beyond the " +
-                                 std::to_string(textures.count()) + " texture records");
-    }
-    return textures[static_cast<std::uint32_t>(number)];
+    return atlasTexture(textures, firstTextureIndex, entry, [label] { return label; });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <string_view>
 
@@ -25,3 +26,16 @@ void checkCompressionFlags(std::uint32_t compressionFlags, std::string_view labe
 // atlasIndex, counted without 32-bit wrap-around, inside the texture list.
 const TextureInfo& atlasTexture(const PtrArray<TextureInfo>& textures, std::uint32_t firstTextureIndex,
                                 const PacketFileEntry& entry, std::string_view label);
+// The same, making the label only for the error: callers that check every
+// atlas of a package need not build a label for each.
+[[noreturn]] void throwTextureBeyondList(std::string_view label, std::uint32_t firstTextureIndex,
+                                         const PacketFileEntry& entry, std::uint32_t textureCount);
+template <std::invocable MakeLabel>
+const TextureInfo& atlasTexture(const PtrArray<TextureInfo>& textures, std::uint32_t firstTextureIndex,
+                                const PacketFileEntry& entry, MakeLabel&& makeLabel) {
+    const std::uint64_t number = std::uint64_t {firstTextureIndex} + entry.atlasIndex;
+    if (number >= textures.count()) {
+        throwTextureBeyondList(makeLabel(), firstTextureIndex, entry, textures.count());
+    }
+    return textures[static_cast<std::uint32_t>(number)];
+}

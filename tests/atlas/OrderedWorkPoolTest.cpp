@@ -32,27 +32,49 @@ struct RunLog {
     }
 };
 
+// Tasks queued one at a time or all at once run earliest order first, and
+// tasks queued while every thread is idle start without being awaited.
 TEST(OrderedWorkPool, RunsQueuedTasksEarliestOrderFirst) {
-    RunLog log;
-    std::promise<void> gate;
-    std::shared_future<void> opened = gate.get_future().share();
-    std::promise<void> lastDone;
-    {
+    for (const bool allAtOnce : {false, true}) {
+        SCOPED_TRACE(allAtOnce ? "queued all at once" : "queued one at a time");
+        RunLog log;
+        std::promise<void> gate;
+        std::shared_future<void> opened = gate.get_future().share();
+        std::promise<void> lastDone;
+        std::promise<void> laterDone;
         OrderedWorkPool pool(1, 1000);
+        const auto queue = [&](std::initializer_list<std::uint64_t> orders, std::uint64_t last,
+                               std::promise<void>& done) {
+            std::vector<OrderedWorkPool::Submission> tasks;
+            for (const std::uint64_t order : orders) {
+                OrderedWorkPool::Task task = [&log, &done, order, last](MemoryCharge) {
+                    log.add(order);
+                    if (order == last) {
+                        done.set_value();
+                    }
+                };
+                if (allAtOnce) {
+                    tasks.push_back({order, 1, std::move(task)});
+                } else {
+                    pool.submit(order, 1, std::move(task));
+                }
+            }
+            if (allAtOnce) {
+                pool.submitAll(std::move(tasks));
+            }
+        };
         // The only thread waits at the gate while the rest queue up in a jumble.
         pool.submit(0, 0, [opened](MemoryCharge) { opened.wait(); });
-        for (const std::uint64_t order : std::initializer_list<std::uint64_t> {5, 3, 4, 1, 2}) {
-            pool.submit(order, 1, [&log, &lastDone, order](MemoryCharge) {
-                log.add(order);
-                if (order == 5) {
-                    lastDone.set_value();
-                }
-            });
-        }
+        queue({5, 3, 4, 1, 2}, 5, lastDone);
         gate.set_value();
         lastDone.get_future().wait();
+        // Now the thread goes to wait for work: what comes must wake it.
+        std::this_thread::sleep_for(50ms);
+        std::future<void> later = laterDone.get_future();
+        queue({6, 7}, 7, laterDone);
+        ASSERT_EQ(later.wait_for(10s), std::future_status::ready) << "tasks queued to an idle pool did not start";
+        EXPECT_EQ(log.get(), (std::vector<std::uint64_t> {1, 2, 3, 4, 5, 6, 7}));
     }
-    EXPECT_EQ(log.get(), (std::vector<std::uint64_t> {1, 2, 3, 4, 5}));
 }
 
 TEST(OrderedWorkPool, HoldsBackATaskThatDoesNotFitUntilMemoryIsGivenBackOrItIsAwaited) {
