@@ -128,19 +128,15 @@ void OrderedWorkPool::submitResident(std::uint64_t order, std::uint64_t cost, Ta
     enqueue(order, Queued {cost, ChargeKind::resident, std::move(task)});
 }
 
-void OrderedWorkPool::submitAll(std::vector<Submission> tasks) {
+template <typename Insert>
+void OrderedWorkPool::queueAndWake(Insert&& insert) {
     bool wake = false;
     {
         const std::lock_guard lock(budget_->mutex);
         if (stopping_) {
             return;
         }
-        for (Submission& submission : tasks) {
-            // Tasks come in rising order as a rule: the hint makes each
-            // insertion constant time then.
-            queue_.emplace_hint(queue_.end(), submission.order,
-                                Queued {submission.cost, ChargeKind::inFlight, std::move(submission.task)});
-        }
+        insert();
         wake = workerMayStart();
     }
     if (wake) {
@@ -148,19 +144,19 @@ void OrderedWorkPool::submitAll(std::vector<Submission> tasks) {
     }
 }
 
-void OrderedWorkPool::enqueue(std::uint64_t order, Queued queued) {
-    bool wake = false;
-    {
-        const std::lock_guard lock(budget_->mutex);
-        if (stopping_) {
-            return;
+void OrderedWorkPool::submitAll(std::vector<Submission> tasks) {
+    queueAndWake([&] {
+        for (Submission& submission : tasks) {
+            // Tasks come in rising order as a rule: the hint makes each
+            // insertion constant time then.
+            queue_.emplace_hint(queue_.end(), submission.order,
+                                Queued {submission.cost, ChargeKind::inFlight, std::move(submission.task)});
         }
-        queue_.emplace(order, std::move(queued));
-        wake = workerMayStart();
-    }
-    if (wake) {
-        budget_->changed.notify_all();
-    }
+    });
+}
+
+void OrderedWorkPool::enqueue(std::uint64_t order, Queued queued) {
+    queueAndWake([&] { queue_.emplace(order, std::move(queued)); });
 }
 
 void OrderedWorkPool::awaiting(std::uint64_t order) {

@@ -128,6 +128,10 @@ private:
     friend class MemoryCharge;
 
     void enqueue(std::uint64_t order, Queued queued);
+    // Runs `insert` on the queue under the lock, unless the pool is stopping,
+    // and wakes the waiting workers when one of them may start.
+    template <typename Insert>
+    void queueAndWake(Insert&& insert);
     void work();
     bool frontMayStart() const;
     // Whether a waiting worker would start the front task now (the lock held).

@@ -39,8 +39,3 @@ void throwTextureBeyondList(std::string_view label, std::uint32_t firstTextureIn
                              std::to_string(entry.atlasIndex) + ") beyond the " + std::to_string(textureCount) +
                              " texture records");
 }
-
-const TextureInfo& atlasTexture(const PtrArray<TextureInfo>& textures, std::uint32_t firstTextureIndex,
-                                const PacketFileEntry& entry, std::string_view label) {
-    return atlasTexture(textures, firstTextureIndex, entry, [label] { return label; });
-}

@@ -24,10 +24,8 @@ void checkCompressionFlags(std::uint32_t compressionFlags, std::string_view labe
 
 // The texture record of an atlas entry: number firstTextureIndex +
 // atlasIndex, counted without 32-bit wrap-around, inside the texture list.
-const TextureInfo& atlasTexture(const PtrArray<TextureInfo>& textures, std::uint32_t firstTextureIndex,
-                                const PacketFileEntry& entry, std::string_view label);
-// The same, making the label only for the error: callers that check every
-// atlas of a package need not build a label for each.
+// `makeLabel` gives the label of the error, made only when there is one:
+// callers check every atlas of a package and need not build a label for each.
 [[noreturn]] void throwTextureBeyondList(std::string_view label, std::uint32_t firstTextureIndex,
                                          const PacketFileEntry& entry, std::uint32_t textureCount);
 template <std::invocable MakeLabel>
