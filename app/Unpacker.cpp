@@ -134,6 +134,14 @@ int unpackPackage(Console& console, const CommandLine& options, const std::optio
                 folder.protect(*index, "the index file being read");
             }
         }
+        // So are the other packages of the command line, unpacked before or
+        // after this one: a package waiting its turn may lie in this output.
+        for (const std::string& other : options.packagePaths) {
+            if (const std::optional<platform::FileIdentity> identity = fileIdentityOfPath(
+                    resolveChosenPath(other, console.startFolder(), platform::homeFolder()))) {
+                folder.protect(*identity, "a package named on the command line");
+            }
+        }
         status =
             processPackage(console, folder, options, StringBuffer::fromBytes(fileNameOf(selected)), package->view(),
                            &chosenIndexPath);

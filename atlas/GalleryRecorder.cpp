@@ -81,11 +81,11 @@ GalleryAtlas* GalleryRecorder::atlasAt(std::size_t v, std::size_t a) {
     return section ? &page_.sections[*section].atlases.at(a) : nullptr;
 }
 
-void GalleryRecorder::reported(Console& console, OutputFolder& folder, std::size_t v, std::size_t a,
+bool GalleryRecorder::reported(Console& console, OutputFolder& folder, std::size_t v, std::size_t a,
                                const DecodeOutcome& outcome, std::span<const std::uint8_t> thumbnail) {
     GalleryAtlas* atlas = atlasAt(v, a);
     if (atlas == nullptr) {
-        return;
+        return true;
     }
     if (outcome.width != 0 && outcome.height != 0) {
         atlas->width = outcome.width;
@@ -94,7 +94,7 @@ void GalleryRecorder::reported(Console& console, OutputFolder& folder, std::size
     if (!outcome.succeeded) {
         atlas->state = AtlasState::failed;
         atlas->reason = outcome.failureReason;
-        return;
+        return true;
     }
     const StringBuffer& name = records_.packetFileLists[plan_.visits[v].subGroup][plan_.visits[v].atlases[a].entry].name;
     atlas->state = AtlasState::written;
@@ -103,12 +103,13 @@ void GalleryRecorder::reported(Console& console, OutputFolder& folder, std::size
     const PathList thumbnailPath = pngPathBelow("Gallery", name);
     if (const auto reason = folder.writeFile(thumbnailPath, thumbnail)) {
         console.line("\t\t\tThumbnail : Cannot Write File : " + OutputFolder::shown(thumbnailPath) + " : " + *reason);
-        return;
+        return false;
     }
     atlas->thumbnailPath = diskComponents(thumbnailPath);
     const ImageSize size = thumbnailSize(ImageSize {atlas->width, atlas->height});
     atlas->thumbnailWidth = size.width;
     atlas->thumbnailHeight = size.height;
+    return true;
 }
 
 void GalleryRecorder::skipped(std::size_t v, std::size_t a) {

@@ -29,9 +29,9 @@ public:
 
     // Visit v's atlas a was reported with `outcome`. When it succeeded,
     // writes `thumbnail` (the thumbnail's PNG) under "Gallery"; a thumbnail
-    // that cannot be written is said on the console, and its card shows the
-    // atlas's PNG instead.
-    void reported(Console& console, OutputFolder& folder, std::size_t v, std::size_t a, const DecodeOutcome& outcome,
+    // that cannot be written is said on the console, its card shows the
+    // atlas's PNG instead, and the answer is false; true otherwise.
+    bool reported(Console& console, OutputFolder& folder, std::size_t v, std::size_t a, const DecodeOutcome& outcome,
                   std::span<const std::uint8_t> thumbnail);
     // Visit v's atlas a, of a format the index file does not list, was passed over.
     void skipped(std::size_t v, std::size_t a);

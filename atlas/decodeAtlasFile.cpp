@@ -31,6 +31,9 @@ std::optional<std::string> sizeProblem(ImageSize size) {
     if (size.width > maxDecodeSide || size.height > maxDecodeSide) {
         return "image size " + sizeText(size) + " exceeds " + std::to_string(maxDecodeSide) + " pixels on a side";
     }
+    if (std::uint64_t{size.width} * size.height > maxDecodePixels) {
+        return "image size " + sizeText(size) + " exceeds " + std::to_string(maxDecodePixels) + " pixels";
+    }
     return std::nullopt;
 }
 

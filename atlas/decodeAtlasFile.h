@@ -24,18 +24,23 @@ struct DecodeOutcome {
     std::uint64_t pngBytes = 0;     // the size of the PNG written
 };
 
-// Largest side an atlas is decoded at: 16384 x 16384 RGBA pixels take 1 GiB.
-inline constexpr std::uint32_t maxDecodeSide = 16384;
+// Largest image an atlas is decoded at: 2^28 RGBA pixels (16384 x 16384, or
+// 262144 x 1024) take 1 GiB.
+inline constexpr std::uint64_t maxDecodePixels = std::uint64_t{1} << 28U;
+// Largest side an atlas is decoded at, however thin: the widest PNG that
+// common readers open by default (libpng's own limit) is 1,000,000 pixels.
+inline constexpr std::uint32_t maxDecodeSide = 1000000;
 
 // Reads the texture file at `inputPath` in the output folder `folder`,
 // decodes it by the format's name at its decode size (see decodeSize) and
 // writes it as a PNG file at `outputPath` there, creating the missing
 // folders. Prints nothing.
 //
-// Fails, writing no file, when the decode size has a zero side or a side
-// above maxDecodeSide, when the input cannot be read (it must be a regular
-// file, not a link, of at most `inputSizeLimit` bytes: the largest file its
-// packet can have written), or when the memory for the image cannot be had,
+// Fails, writing no file, when the decode size has a zero side, a side
+// above maxDecodeSide or more than maxDecodePixels pixels, when the input
+// cannot be read (it must be a regular file, not a link, of at most
+// `inputSizeLimit` bytes: the largest file its packet can have written), or
+// when the memory for the image cannot be had,
 // and when the output cannot be written (encoder error, failed write or
 // close); a file already at `outputPath` then stays as it was. `compression`
 // picks the PNG encoder's settings; `thumbnailPng` is as for encodeAtlasImage.

@@ -504,6 +504,12 @@ private:
                            subGroupLabel(k, info),
                        plan_.budget);
         }
+        // The packet opened again for the copies of failed atlases is let go
+        // with the visit, however it ends.
+        struct ReopenedRelease {
+            std::optional<PacketBlocks>& blocks;
+            ~ReopenedRelease() { blocks.reset(); }
+        } const releaseReopened {reopened_};
         bool allWritten = true;
         std::size_t a = 0;
         try {
@@ -551,19 +557,19 @@ private:
     // Writes the copies in "Temp" of visit v's atlases from `first` on that
     // were left out, from the packet opened once more: an atlas that was not
     // written as a PNG keeps its copy, as do those the run never reached.
+    // The packet is opened again at most once per visit (see reopened_).
     void writeCopiesLeftOut(std::size_t v, std::size_t first, std::size_t end) {
         const std::uint32_t k = plan_.visits[v].subGroup;
-        std::optional<PacketBlocks> blocks;
         for (std::size_t a = first; a < end; ++a) {
             if (!work_[v].copyLeftOut[a]) {
                 continue;
             }
-            if (!blocks) {
-                blocks = openSubGroupPacket(package_, records_, k);
+            if (!reopened_) {
+                reopened_ = openSubGroupPacket(package_, records_, k);
             }
             const PacketFileEntry& entry = records_.packetFileLists[k][plan_.visits[v].atlases[a].entry];
             const PathList path = underFolder(PathList::fromText("Temp"), entry.name);
-            if (const auto reason = folder_.writeFile(path, blocks->atlasData().subspan(entry.offset, entry.size))) {
+            if (const auto reason = folder_.writeFile(path, reopened_->atlasData().subspan(entry.offset, entry.size))) {
                 throw RunAborted({"Cannot Write File : " + OutputFolder::shown(path) + " : " + *reason}, true);
             }
             work_[v].copyLeftOut[a] = false;
@@ -615,9 +621,10 @@ private:
         std::vector<std::uint8_t> thumbnail;
         DecodeOutcome outcome = writeEncoded(v, a, outputPath, thumbnail);
         reportDecodeOutcome(console_, outcome);
-        if (gallery_) {
-            gallery_->reported(console_, folder_, v, a, outcome, thumbnail);
-        }
+        // A thumbnail that cannot be written is a file not written: the run
+        // goes on, and ends with status 1.
+        const bool thumbnailWritten =
+            !gallery_ || gallery_->reported(console_, folder_, v, a, outcome, thumbnail);
         if (!outcome.succeeded) {
             console_.flush();
             writeCopiesLeftOut(v, a, a + 1U);
@@ -626,7 +633,7 @@ private:
         if (atlas.lastOfName && !settings_.keepExtracted) {
             removeDecodedCopies(v, a);
         }
-        return work_[v].outcomes[a]->succeeded;
+        return work_[v].outcomes[a]->succeeded && thumbnailWritten;
     }
 
     // Once the last atlas of visit v naming the same file as atlas `last` has
@@ -716,6 +723,11 @@ private:
     std::optional<GalleryRecorder> gallery_;
     // Last, so that it goes first: its threads use the members above.
     std::unique_ptr<OrderedWorkPool> pool_;
+    // The packet of the visit being reported, opened once more for the copies
+    // in "Temp" of its atlases that failed: opened at the first such atlas and
+    // kept to the visit's end, so that a packet whose atlases all fail is
+    // inflated twice in all rather than once more per atlas.
+    std::optional<PacketBlocks> reopened_;
 };
 
 } // namespace

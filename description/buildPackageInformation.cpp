@@ -1,6 +1,7 @@
 #include "description/buildPackageInformation.h"
 
 #include <string>
+#include <vector>
 
 #include "core/FatalError.h"
 #include "description/buildSubGroupInformation.h"
@@ -18,6 +19,12 @@ void visitPackageInformation(const PtrArray<CompositeGroup>& compositeGroups,
                              const PtrArray<SubGroupInfo>& subGroupInfos, const PtrArray<TextureInfo>& textureInfos,
                              const PtrArray<PacketHeader>& packetHeaders,
                              const PtrArray<PacketFileList>& packetFileLists, const PackageInformationVisitor& visitor) {
+    // A subgroup's checks depend on it alone, not on the slot naming it. A
+    // walk that keeps no description checks each subgroup once: a package
+    // whose many slots all name one large subgroup would otherwise cost
+    // slots x files before anything is written or charged.
+    const bool checksOnly = !visitor.slot;
+    std::vector<bool> checked(checksOnly ? subGroupInfos.count() : 0U, false);
     for (std::uint32_t g = 0; g < compositeGroups.count(); ++g) {
         const CompositeGroup& source = compositeGroups[g];
         const std::string_view groupName = nameText(source.name);
@@ -27,6 +34,12 @@ void visitPackageInformation(const PtrArray<CompositeGroup>& compositeGroups,
         for (std::uint32_t j = 0; j < source.subGroupCount; ++j) {
             const SubGroupRef& slot = source.subGroups[j];
             const std::uint32_t k = slot.subGroupIndex;
+            if (checksOnly) {
+                if (checked[k]) {
+                    continue;
+                }
+                checked[k] = true;
+            }
             const SubGroupInfo& info = subGroupInfos[k];
             SubGroupInformation described;
             try {

@@ -31,7 +31,9 @@ struct PackageInformationVisitor {
 
 // The walk of buildPackageInformation, with its checks and errors, without
 // keeping the description: each slot's description lives only for its call,
-// so a package costs the memory of one subgroup's description.
+// so a package costs the memory of one subgroup's description. Without a
+// `slot` callback, each subgroup is checked once, at the first slot naming it
+// (the errors are the same: they depend on the subgroup alone).
 void visitPackageInformation(const PtrArray<CompositeGroup>& compositeGroups,
                              const PtrArray<SubGroupInfo>& subGroupInfos, const PtrArray<TextureInfo>& textureInfos,
                              const PtrArray<PacketHeader>& packetHeaders,

@@ -135,7 +135,8 @@ int createNamelessFileAt(NativeHandle folder, NativeHandle& file);
 // `name` there. EEXIST, and nothing named, when any entry has that name
 // (a link there is not followed).
 int nameFileAt(NativeHandle file, NativeHandle folder, const std::string& name);
-// Writes all the bytes to the file.
+// Writes all the bytes to the file. Bytes of a watched mapping whose file
+// shrank end the process (see watchMappedFileFaults).
 int writeAll(NativeHandle file, std::span<const std::uint8_t> bytes);
 // Closes a written file, reporting a failure to store what was written.
 int closeWrittenFile(NativeHandle file);
@@ -184,8 +185,9 @@ int fileIdentityAt(NativeHandle folder, const std::string& name, FileIdentity& i
 int mapFileReadOnly(NativeHandle file, std::uint64_t size, const std::uint8_t*& view);
 void unmapFile(const std::uint8_t* view, std::uint64_t size) noexcept;
 // Calls `onFault` on the faulting thread when reading the `size` bytes at
-// `begin` faults because the file behind them shrank (SIGBUS); `onFault` must
-// end the process. A fault anywhere else keeps its usual deadly effect. One
+// `begin` faults because the file behind them shrank (SIGBUS), and when
+// writeAll is refused bytes from there (EFAULT); `onFault` must end the
+// process. A fault anywhere else keeps its usual deadly effect. One
 // range is watched at a time; a range of zero bytes watches none. Nothing on
 // Windows, where a mapped file cannot shrink.
 void watchMappedFileFaults(const std::uint8_t* begin, std::uint64_t size, void (*onFault)() noexcept);

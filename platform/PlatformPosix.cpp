@@ -305,6 +305,10 @@ int nameFileAt(NativeHandle file, NativeHandle folder, const std::string& name) 
     return ::linkat(AT_FDCWD, self.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : lastError();
 }
 
+namespace {
+void endOnFaultInWatchedRange(const void* address) noexcept;
+} // namespace
+
 int writeAll(NativeHandle file, std::span<const std::uint8_t> bytes) {
     while (!bytes.empty()) {
         errno = 0;
@@ -312,6 +316,12 @@ int writeAll(NativeHandle file, std::span<const std::uint8_t> bytes) {
         if (written < 0) {
             if (errno == EINTR) {
                 continue;
+            }
+            if (errno == EFAULT) {
+                // Bytes of a mapped file that shrank meanwhile: the system
+                // refuses to read them rather than fault. That ends the run
+                // as a fault reading them would.
+                endOnFaultInWatchedRange(bytes.data());
             }
             return lastError();
         }
@@ -471,6 +481,14 @@ void onBusError(int signalNumber, siginfo_t* info, void*) {
     usual.sa_handler = SIG_DFL;
     sigemptyset(&usual.sa_mask);
     (void)::sigaction(signalNumber, &usual, nullptr);
+}
+
+void endOnFaultInWatchedRange(const void* address) noexcept {
+    const auto at = reinterpret_cast<std::uintptr_t>(address);
+    void (*onFault)() noexcept = watchedOnFault.load();
+    if (onFault != nullptr && at >= watchedBegin.load() && at < watchedEnd.load()) {
+        onFault();
+    }
 }
 
 } // namespace

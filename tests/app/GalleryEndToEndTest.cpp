@@ -143,6 +143,21 @@ TEST_F(Gallery, ThumbnailsCountAgainstTheBudgetAndAnEarlyEndStillWritesThePage) 
     EXPECT_NE(page.find("The run ended early: Output Budget : Exceeded Decoding the atlas img/a"), std::string::npos);
 }
 
+// A thumbnail that cannot be written is a file not written: the run goes on,
+// its card shows the atlas's PNG, and the status says it.
+TEST_F(Gallery, AThumbnailThatCannotBeWrittenEndsWithStatusOne) {
+    const fs::path package = write("pack.rsb", galleryPlan());
+    const fs::path out = folder.path() / "out";
+    fs::create_directories(out / "Gallery/ui/u.png");
+    const BinaryRun result =
+        run({package.string(), "-f", indexPath.string(), "--gallery", "--only", "ui/*", "-o", out.string()});
+    EXPECT_EQ(result.status, 1) << result.out;
+    EXPECT_NE(result.out.find("Thumbnail : Cannot Write File : Gallery/ui/u.png : "), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("Finish!"), std::string::npos) << result.out;
+    EXPECT_EQ(PngFile::read((out / "OutPut/ui/u.png").string()).width, 2U);
+    EXPECT_NE(readFileText(out / "Gallery.html").find("src=\"OutPut/ui/u.png\""), std::string::npos);
+}
+
 TEST_F(Gallery, ASecondRunReplacesThePageAndThumbnails) {
     const fs::path package = write("pack.rsb", galleryPlan());
     const fs::path out = folder.path() / "out";

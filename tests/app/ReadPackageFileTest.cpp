@@ -97,45 +97,53 @@ TEST(ReadPackageFile, ANameWithACharacterWindowsDoesNotAllow) {
 }
 
 #ifndef _WIN32
-// A package that shrinks while it is mapped: the read that faults ends the
-// process with status 1 and one clean line, and the output file in progress
-// is removed as after an interruption.
+// A package that shrinks while it is mapped: the read that faults, or the
+// write of a file straight from the mapping (which the system refuses with
+// EFAULT rather than a fault), ends the process with status 1 and one clean
+// line, and the output file in progress is removed as after an interruption.
 TEST(ReadPackageFileDeathTest, APackageThatShrinksWhileMappedEndsTheRunCleanly) {
-    const TempFolder folder;
-    const fs::path packagePath = folder.path() / "shrinking.rsb";
-    const fs::path outPath = folder.path() / "out.txt";
-    const fs::path outputFolder = folder.path() / "output";
-    fs::create_directories(outputFolder);
-    writeBytes(packagePath, someBytes(3U << 20));
-    EXPECT_EXIT(
-        {
-            const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            ::dup2(out, STDOUT_FILENO);
-            platform::NativeHandle outputHandle = platform::noHandle();
-            if (platform::openFolderPath(outputFolder.string(), outputHandle) != 0) {
-                std::_Exit(3);
-            }
-            FileInProgress inProgress(outputHandle, ".partial.png");
-            platform::NativeHandle partial = platform::noHandle();
-            if (platform::createNewFileAt(outputHandle, ".partial.png", partial) != 0) {
-                std::_Exit(4);
-            }
-            std::vector<std::string> failureLines;
-            const std::optional<PackageFile> package = readPackageFile(packagePath.string(), failureLines);
-            if (!package || !package->isMapped()) {
-                std::_Exit(5);
-            }
-            if (::truncate(packagePath.c_str(), 4096) != 0) {
-                std::_Exit(6);
-            }
-            // A page past the new end: the read faults.
-            const volatile std::uint8_t* last = package->view().data() + package->view().size() - 1;
-            std::_Exit(*last == 0 ? 7 : 8);
-        },
-        ::testing::ExitedWithCode(1), "");
-    EXPECT_EQ(readFileText(outPath), "ResourcePackage : CanNot Read : " + packagePath.string() +
-                                         " : the file changed while it was read\nNow Exit\n");
-    EXPECT_FALSE(fs::exists(outputFolder / ".partial.png"));
+    for (const bool byWrite : {false, true}) {
+        SCOPED_TRACE(byWrite ? "written from the mapping" : "read");
+        const TempFolder folder;
+        const fs::path packagePath = folder.path() / "shrinking.rsb";
+        const fs::path outPath = folder.path() / "out.txt";
+        const fs::path outputFolder = folder.path() / "output";
+        fs::create_directories(outputFolder);
+        writeBytes(packagePath, someBytes(3U << 20));
+        EXPECT_EXIT(
+            {
+                const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                ::dup2(out, STDOUT_FILENO);
+                platform::NativeHandle outputHandle = platform::noHandle();
+                if (platform::openFolderPath(outputFolder.string(), outputHandle) != 0) {
+                    std::_Exit(3);
+                }
+                FileInProgress inProgress(outputHandle, ".partial.png");
+                platform::NativeHandle partial = platform::noHandle();
+                if (platform::createNewFileAt(outputHandle, ".partial.png", partial) != 0) {
+                    std::_Exit(4);
+                }
+                std::vector<std::string> failureLines;
+                const std::optional<PackageFile> package = readPackageFile(packagePath.string(), failureLines);
+                if (!package || !package->isMapped()) {
+                    std::_Exit(5);
+                }
+                if (::truncate(packagePath.c_str(), 4096) != 0) {
+                    std::_Exit(6);
+                }
+                // Pages past the new end.
+                if (byWrite) {
+                    const int error = platform::writeAll(partial, package->view().last(8192));
+                    std::_Exit(error == 0 ? 9 : 10);
+                }
+                const volatile std::uint8_t* last = package->view().data() + package->view().size() - 1;
+                std::_Exit(*last == 0 ? 7 : 8);
+            },
+            ::testing::ExitedWithCode(1), "");
+        EXPECT_EQ(readFileText(outPath), "ResourcePackage : CanNot Read : " + packagePath.string() +
+                                             " : the file changed while it was read\nNow Exit\n");
+        EXPECT_FALSE(fs::exists(outputFolder / ".partial.png"));
+    }
 }
 #endif
 

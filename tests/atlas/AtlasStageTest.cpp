@@ -290,6 +290,11 @@ INSTANTIATE_TEST_SUITE_P(
         LeftOutCase {.name = "FailedDecodeKeepsItsCopy",
                      .files = {rgbaAtlas("img/a", 0, 10), rgbaAtlas("img/b", 1, 20)}, .widths = {2, 0},
                      .prepare = nothingBefore, .status = 1, .keptOnly = {"Temp/img/a"}},
+        // The packet opened once more for the first failure serves the later ones.
+        LeftOutCase {.name = "SeveralFailuresAroundADecodedAtlas",
+                     .files = {rgbaAtlas("img/a", 0, 10), rgbaAtlas("img/b", 1, 20), rgbaAtlas("img/c", 2, 30),
+                               rgbaAtlas("img/d", 3, 40)},
+                     .widths = {0, 2, 0, 0}, .prepare = nothingBefore, .status = 1, .keptOnly = {"Temp/img/b"}},
         LeftOutCase {.name = "StaleCopyRemoved", .files = {rgbaAtlas("img/a", 0, 10)}, .widths = {2},
                      .prepare = staleFileBefore, .status = 0, .keptOnly = {"Temp/img/a"}},
         LeftOutCase {.name = "StaleCopyOfAFailedAtlasReplaced", .files = {rgbaAtlas("img/a", 0, 10)}, .widths = {0},

@@ -115,11 +115,13 @@ TEST(DecodeAtlasFile, RefusesSizesItCannotDecode) {
     const Case cases[] = {
         {{0, 5}, "RGBA32", "zero side"},
         {{6, 0}, "UnKnown", "zero side"},
-        {{16385, 1}, "RGBA32", "16384"},
-        {{1, 16385}, "BGR24", "16384"},
-        {{16385, 4}, "RGB_ETC1", "16384"}, // padded to 32768
+        {{1000001, 1}, "RGBA32", "1000000 pixels on a side"},
+        {{1, 1000001}, "BGR24", "1000000 pixels on a side"},
+        {{600000, 4}, "RGB_ETC1", "1000000 pixels on a side"}, // padded to 1048576
+        {{16385, 16384}, "RGBA32", "268435456 pixels"},
+        {{262145, 1024}, "BGRA32", "268435456 pixels"},
         {{(1U << 31) + 1U, 4}, "RGB_ETC1", "too large"},
-        {{4000000000U, 4000000000U}, "RGBA32", "16384"},
+        {{4000000000U, 4000000000U}, "RGBA32", "1000000 pixels on a side"},
     };
     for (const Case& c : cases) {
         TempFolder folder;
@@ -128,6 +130,33 @@ TEST(DecodeAtlasFile, RefusesSizesItCannotDecode) {
         EXPECT_FALSE(outcome.succeeded) << c.size.width << " x " << c.size.height;
         EXPECT_NE(outcome.failureReason.find(c.reasonPart), std::string::npos) << outcome.failureReason;
         EXPECT_FALSE(fs::exists("out.png"));
+    }
+}
+
+// A long, thin atlas is small however long its side: it is decoded whole.
+TEST(DecodeAtlasFile, DecodesLongThinAtlases) {
+    struct Case {
+        ImageSize size;
+        const char* format;
+        ImageSize decoded;
+    };
+    const Case cases[] = {
+        {{20000, 2}, "RGBA32", {20000, 2}},
+        {{3, 70000}, "RGB24", {3, 70000}},
+        {{16385, 4}, "RGB_ETC1", {32768, 4}},
+    };
+    for (const Case& c : cases) {
+        TempFolder folder;
+        writeFile("atlas", Bytes(64, 0x5A));
+        const DecodeOutcome outcome = decodeFile("atlas", "out.png", c.size, c.format);
+        ASSERT_TRUE(outcome.succeeded) << c.size.width << " x " << c.size.height << ": " << outcome.failureReason;
+        const PngFile png = PngFile::read("out.png");
+        ASSERT_TRUE(png.valid);
+        EXPECT_EQ(png.width, c.decoded.width);
+        EXPECT_EQ(png.height, c.decoded.height);
+        if (std::string(c.format) != "RGB_ETC1") {
+            EXPECT_EQ(png.rgba[0], 0x5A) << "the file's first byte is its first pixel's red";
+        }
     }
 }
 

@@ -239,17 +239,26 @@ TEST_P(MalformedPackage, StopsTheBuildWithAReasonNamingTheSpot) {
     GetParam().damage(records);
     PackageInformation information;
     information.id = StringBuffer::fromBytes("untouched");
+    std::string reason;
     try {
         buildPackageInformation(information, StringBuffer::fromBytes("p.rsb"), true, records.groups,
                                 records.subGroups, records.textures, records.packetHeaders, records.packetFileLists);
         FAIL() << "no error raised";
     } catch (const PackageFormatError& error) {
-        const std::string reason = error.what();
+        reason = error.what();
         for (const std::string& part : GetParam().reasonParts) {
             EXPECT_NE(reason.find(part), std::string::npos) << "reason: " << reason << "\nmissing: " << part;
         }
     }
     EXPECT_EQ(information.id.view(), "untouched");
+    // The walk that keeps nothing checks each subgroup once, and stops at the same spot.
+    try {
+        visitPackageInformation(records.groups, records.subGroups, records.textures, records.packetHeaders,
+                                records.packetFileLists, PackageInformationVisitor {});
+        FAIL() << "the checks alone raised no error";
+    } catch (const PackageFormatError& error) {
+        EXPECT_EQ(error.what(), reason);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

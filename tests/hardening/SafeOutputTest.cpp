@@ -221,6 +221,48 @@ INSTANTIATE_TEST_SUITE_P(
                       "Cannot Write File : Temp/res/R.txt : it is the index file being read"}),
     [](const testing::TestParamInfo<OwnInputCase>& row) { return row.param.name; });
 
+// With several packages, each run's input includes the packages named
+// before and after it: the package waiting its turn (or already unpacked)
+// at a file of another package's output stays as it was.
+struct OtherPackageCase {
+    std::string name;
+    std::vector<std::string> packages; // in command-line order; the copy lies at `copy`
+    std::string copy;
+};
+
+class OtherPackage : public testing::TestWithParam<OtherPackageCase> {};
+
+TEST_P(OtherPackage, OfTheCommandLineIsNeverReplaced) {
+    const OtherPackageCase& c = GetParam();
+    WorkFolder work;
+    const std::vector<std::uint8_t> package = pw::writePackage(smallPlan()).bytes;
+    for (const std::string& path : c.packages) {
+        fs::create_directories((work.root() / path).parent_path());
+        writeBytes(work.root() / path, package);
+    }
+    std::ofstream(work.root() / "index.json", std::ios::binary) << sampleIndexText;
+
+    std::vector<std::string> arguments = c.packages;
+    arguments.insert(arguments.end(), {"-o", "out", "-f", "index.json", "--skip-unknown"});
+    const BinaryRun run = runBinary(work.root(), arguments, "");
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    EXPECT_NE(run.out.find("Cannot Write File : Temp/res/R.txt : it is a package named on the command line\nNow Exit\n"),
+              std::string::npos)
+        << run.out;
+    std::ifstream in(work.root() / c.copy, std::ios::binary);
+    EXPECT_EQ(std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), package)
+        << "the other package was overwritten";
+    EXPECT_FALSE(hasTemporaryLeftover(work.root()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, OtherPackage,
+    testing::Values(OtherPackageCase {"LaterOneInTheFirstsOutput", {"p.rsb", "out/~p.rsb/Temp/res/R.txt"},
+                                      "out/~p.rsb/Temp/res/R.txt"},
+                    OtherPackageCase {"EarlierOneInTheSecondsOutput", {"out/~q.rsb/Temp/res/R.txt", "q.rsb"},
+                                      "out/~q.rsb/Temp/res/R.txt"}),
+    [](const testing::TestParamInfo<OtherPackageCase>& row) { return row.param.name; });
+
 TEST(OutputFolderItself, MayBeALinkTheUserMade) {
     WorkFolder work;
     writeBytes(work.root() / "p.rsb", pw::writePackage(smallPlan()).bytes);
