@@ -408,9 +408,13 @@ bool OutputFolder::prepareFile(const PathList& file) {
     // run has not used there is free without asking the system: for a packet
     // of thousands of atlases that is thousands of lookups fewer. Anything
     // another program puts there meanwhile is not written over, as no copy
-    // is written at its name.
+    // is written at its name. A name longer than any file system takes (255
+    // bytes on Linux; 255 UTF-16 units on Windows, which the same bytes never
+    // pass) is looked up all the same, so that it is refused at this point,
+    // as a copy written here would be.
+    constexpr std::size_t longestPlainName = 255;
     if (folderIndex != outputFolderIndex && knownFolders_[folderIndex].madeByRun &&
-        !runNamed(folderIndex, file.last().view())) {
+        file.last().view().size() <= longestPlainName && !runNamed(folderIndex, file.last().view())) {
         return true;
     }
     int lookError = 0;

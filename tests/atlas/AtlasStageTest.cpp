@@ -309,6 +309,11 @@ INSTANTIATE_TEST_SUITE_P(
                      .widths = {2}, .prepare = nothingBefore, .status = 1, .keptOnly = {}},
         // "z/y" cannot be written below the file "z": the run ends in the
         // middle of the packet, after the atlas's copy was left out.
+        // A name no file system takes: the copy's name is refused before any
+        // decoding, as the copy itself would be.
+        LeftOutCase {.name = "NameTooLongForAnyFileSystem",
+                     .files = {rgbaAtlas("img/a", 0, 10), rgbaAtlas("img/" + std::string(300, 'M'), 1, 20)},
+                     .widths = {2, 2}, .prepare = nothingBefore, .status = 1, .keptOnly = {}},
         LeftOutCase {.name = "LaterFileOfThePacketFails",
                      .files = {rgbaAtlas("img/a", 0, 10), plainFile("z"), plainFile("z/y")}, .widths = {2},
                      .prepare = nothingBefore, .status = 1, .keptOnly = {}}),
