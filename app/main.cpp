@@ -61,7 +61,16 @@ int run(int argc, char** argv) {
         return listPackages(listing, messages, *options);
     }
     Console console(stdin, stdout, options->interactive);
-    return runUnpacker(console, *options);
+    const int status = runUnpacker(console, *options);
+    // As for the listing: messages that could not be written (a full disk
+    // under a redirected log, a closed output) are a failure, said on
+    // standard error, whatever became of the files.
+    if (console.writeError() != 0) {
+        std::fprintf(stderr, "resunpack: cannot write the messages: %s\n",
+                     platform::errorText(console.writeError()).c_str());
+        return exitFailure;
+    }
+    return status;
 }
 
 // The wait before a console window made for this run closes (see

@@ -26,8 +26,7 @@ std::uint64_t defaultOutputBudget(std::uint64_t packageSize) {
 
 std::uint64_t atlasPixelCharge(ImageSize recordSize, const PixelFormat& format) {
     const std::optional<ImageSize> decoded = decodeSize(recordSize, format.sizeRule);
-    if (!decoded || decoded->width == 0 || decoded->height == 0 || decoded->width > maxDecodeSide ||
-        decoded->height > maxDecodeSide || std::uint64_t{decoded->width} * decoded->height > maxDecodePixels) {
+    if (!decoded || sizeRefusal(*decoded) != SizeRefusal::none) {
         return 0;
     }
     return std::uint64_t{decoded->width} * decoded->height * 4U;

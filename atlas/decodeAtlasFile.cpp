@@ -25,16 +25,17 @@ DecodeOutcome failed(DecodeOutcome outcome, std::string reason) {
 
 // Why a decode size cannot be decoded, or nothing when it can.
 std::optional<std::string> sizeProblem(ImageSize size) {
-    if (size.width == 0 || size.height == 0) {
+    switch (sizeRefusal(size)) {
+    case SizeRefusal::none:
+        return std::nullopt;
+    case SizeRefusal::zeroSide:
         return "image size " + sizeText(size) + " has a zero side";
-    }
-    if (size.width > maxDecodeSide || size.height > maxDecodeSide) {
+    case SizeRefusal::sideTooLong:
         return "image size " + sizeText(size) + " exceeds " + std::to_string(maxDecodeSide) + " pixels on a side";
+    case SizeRefusal::tooManyPixels:
+        break;
     }
-    if (std::uint64_t{size.width} * size.height > maxDecodePixels) {
-        return "image size " + sizeText(size) + " exceeds " + std::to_string(maxDecodePixels) + " pixels";
-    }
-    return std::nullopt;
+    return "image size " + sizeText(size) + " exceeds " + std::to_string(maxDecodePixels) + " pixels";
 }
 
 // The decode size, recorded in `outcome`; nothing, with `outcome` failed,

@@ -31,6 +31,23 @@ inline constexpr std::uint64_t maxDecodePixels = std::uint64_t{1} << 28U;
 // common readers open by default (libpng's own limit) is 1,000,000 pixels.
 inline constexpr std::uint32_t maxDecodeSide = 1000000;
 
+// Why an image of a given decode size is not decoded; `none` when it is. The
+// decoder refuses by it and the output budget charges by it, so the two
+// always agree on which atlases are decoded.
+enum class SizeRefusal { none, zeroSide, sideTooLong, tooManyPixels };
+constexpr SizeRefusal sizeRefusal(ImageSize size) {
+    if (size.width == 0 || size.height == 0) {
+        return SizeRefusal::zeroSide;
+    }
+    if (size.width > maxDecodeSide || size.height > maxDecodeSide) {
+        return SizeRefusal::sideTooLong;
+    }
+    if (std::uint64_t{size.width} * size.height > maxDecodePixels) {
+        return SizeRefusal::tooManyPixels;
+    }
+    return SizeRefusal::none;
+}
+
 // Reads the texture file at `inputPath` in the output folder `folder`,
 // decodes it by the format's name at its decode size (see decodeSize) and
 // writes it as a PNG file at `outputPath` there, creating the missing

@@ -365,20 +365,33 @@ TEST_F(Options, ListWithAnUnreadableIndexListsNothing) {
     EXPECT_EQ(result.status, 1);
 }
 
-// As cat and ls do: a listing that cannot be written is an error, said on
-// standard error, with status 1.
-TEST_F(Options, ListToAFullDiskFailsWithAMessage) {
+// As cat and ls do: output that cannot be written is an error, said on
+// standard error, with status 1: the listing, and an unpacking run's
+// messages (whose files are written all the same).
+TEST_F(Options, OutputToAFullDiskFailsWithAMessage) {
     if (!fs::exists("/dev/full")) {
         GTEST_SKIP() << "no /dev/full here";
     }
     const fs::path package = write("pack.rsb", samplePlan());
-    const fs::path err = in / "err.txt";
-    const std::string command = shellQuoted(RESUNPACK_BINARY) + " --list " + shellQuoted(package.string()) +
-                                " </dev/null >/dev/full 2>" + shellQuoted(err.string());
-    const int raw = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(raw));
-    EXPECT_EQ(WEXITSTATUS(raw), 1);
-    EXPECT_EQ(readFileText(err), "resunpack: cannot write the listing: No space left on device\n");
+    struct Case {
+        std::string arguments;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"--list " + shellQuoted(package.string()), "resunpack: cannot write the listing: No space left on device\n"},
+        {shellQuoted(package.string()) + " -f " + shellQuoted(indexPath.string()) + " --skip-unknown",
+         "resunpack: cannot write the messages: No space left on device\n"},
+    };
+    for (const Case& c : cases) {
+        const fs::path err = in / "err.txt";
+        const std::string command =
+            shellQuoted(RESUNPACK_BINARY) + " " + c.arguments + " </dev/null >/dev/full 2>" + shellQuoted(err.string());
+        const int raw = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(raw)) << c.arguments;
+        EXPECT_EQ(WEXITSTATUS(raw), 1) << c.arguments;
+        EXPECT_EQ(readFileText(err), c.message) << c.arguments;
+    }
+    EXPECT_EQ(PngFile::read((in / "~pack.rsb/OutPut/img/a.png").string()).rgba, rgbaPixels);
 }
 
 // --- several packages ------------------------------------------------------

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "atlas/OutputBudget.h"
 #include "atlas/decodeAtlasFile.h"
 #include "atlas/reportDecodeOutcome.h"
 #include "support/PngFile.h"
@@ -105,7 +106,8 @@ TEST(DecodeAtlasFile, ShortFileSucceedsAndCountsMissingBytes) {
     EXPECT_EQ(png.rgba[10], 0);
 }
 
-// Sizes that are not decoded fail before anything is read or written.
+// Sizes that are not decoded fail before anything is read or written, and
+// the output budget charges nothing for them.
 TEST(DecodeAtlasFile, RefusesSizesItCannotDecode) {
     struct Case {
         ImageSize size;
@@ -130,10 +132,12 @@ TEST(DecodeAtlasFile, RefusesSizesItCannotDecode) {
         EXPECT_FALSE(outcome.succeeded) << c.size.width << " x " << c.size.height;
         EXPECT_NE(outcome.failureReason.find(c.reasonPart), std::string::npos) << outcome.failureReason;
         EXPECT_FALSE(fs::exists("out.png"));
+        EXPECT_EQ(atlasPixelCharge(c.size, format(c.format)), 0U) << c.size.width << " x " << c.size.height;
     }
 }
 
-// A long, thin atlas is small however long its side: it is decoded whole.
+// A long, thin atlas is small however long its side: it is decoded whole,
+// and charged against the output budget at its decode size.
 TEST(DecodeAtlasFile, DecodesLongThinAtlases) {
     struct Case {
         ImageSize size;
@@ -154,6 +158,7 @@ TEST(DecodeAtlasFile, DecodesLongThinAtlases) {
         ASSERT_TRUE(png.valid);
         EXPECT_EQ(png.width, c.decoded.width);
         EXPECT_EQ(png.height, c.decoded.height);
+        EXPECT_EQ(atlasPixelCharge(c.size, format(c.format)), std::uint64_t{c.decoded.width} * c.decoded.height * 4U);
         if (std::string(c.format) != "RGB_ETC1") {
             EXPECT_EQ(png.rgba[0], 0x5A) << "the file's first byte is its first pixel's red";
         }
