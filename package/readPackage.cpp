@@ -44,6 +44,16 @@ void readPackage(ByteSpan package, PackageRecords& records) {
     const ByteSpan subGroupNames =
         packageRange(package, h.subGroupNameTableOffset, h.subGroupNameTableSize, "subgroup name table");
     const ByteSpan fileNames = packageRange(package, h.fileNameTableOffset, h.fileNameTableSize, "file name table");
+    // Each table may decode to many times its size (shared prefixes), so
+    // three tables laid over one region would triple what a package of this
+    // size can make the reader hold. The tables of a real package are apart.
+    const std::uint64_t nameTableBytes =
+        std::uint64_t{groupNames.size()} + subGroupNames.size() + fileNames.size();
+    if (nameTableBytes > package.size()) {
+        throw PackageFormatError("the name tables add up to " + std::to_string(nameTableBytes) +
+                                 " bytes, more than the package holds (size " + std::to_string(package.size()) +
+                                 "); tables overlap");
+    }
     (void)recordSection(package, h.groupInfoOffset, h.groupCount, groupRecordSize, groupRecordSize,
                         "composite group records");
     const ByteSpan subGroupSection = recordSection(package, h.subGroupInfoOffset, h.subGroupCount,

@@ -137,6 +137,27 @@ TEST(ReadPackageMalformed, PacketsSharingOneFileListCannotMultiplyIt) {
     EXPECT_NE(reason.find("file lists add up to"), std::string::npos) << reason;
 }
 
+TEST(ReadPackageMalformed, NameTablesLaidOverOneRegionCannotMultiplyIt) {
+    // A package that is mostly one file name table, which the group and
+    // subgroup name tables point at too.
+    pw::Package plan = fixtures::threeSubGroups();
+    std::vector<pw::NamedValue> names;
+    for (std::uint32_t i = 0; i < 400; ++i) {
+        names.push_back({.name = "a/rather/long/folder/name/for/the/file_" + std::to_string(i), .value = i});
+    }
+    plan.fileNames = names;
+    const pw::Range table = pw::writePackage(plan).layout.fileNameTable;
+    plan.header.groupNameTableOffset = plan.header.subGroupNameTableOffset = table.offset;
+    plan.header.groupNameTableSize = plan.header.subGroupNameTableSize = table.size;
+    const std::vector<std::uint8_t> bytes = pw::writePackage(plan).bytes;
+    ASSERT_GT(3U * std::uint64_t{table.size}, bytes.size());
+    const std::string reason = readError(bytes);
+    EXPECT_NE(reason.find("the name tables add up to " + std::to_string(3U * std::uint64_t{table.size}) +
+                          " bytes, more than the package holds"),
+              std::string::npos)
+        << reason;
+}
+
 TEST(ReadPackageMalformed, BranchPositionsOutsideTheTableAreIgnored) {
     // "Init", "MainMenu", "Again" share no prefix; point the first unit of
     // each at units that do not exist or start no entry.
