@@ -14,7 +14,12 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& argu
         return line;
     }
     line.interactive = false;
+    // Options that take one value are refused when given twice, whichever
+    // of their spellings is used: which one was meant is not for the
+    // program to guess.
     std::optional<std::string> compression;
+    std::optional<std::string> jobsText;
+    std::optional<std::string> maxOutputText;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         auto takeValue = [&](std::optional<std::string>& target) -> bool {
@@ -58,11 +63,10 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& argu
             }
             line.onlyPatterns.push_back(arguments[++i]);
         } else if (argument == "-j" || argument == "--jobs") {
-            if (i + 1 >= arguments.size()) {
-                error = "option " + argument + " needs a value";
+            if (!takeValue(jobsText)) {
                 return std::nullopt;
             }
-            const std::string& value = arguments[++i];
+            const std::string& value = *jobsText;
             unsigned jobs = 0;
             const auto [end, code] = std::from_chars(value.data(), value.data() + value.size(), jobs);
             if (code != std::errc() || end != value.data() + value.size() || jobs == 0 || jobs > 256) {
@@ -71,11 +75,10 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& argu
             }
             line.jobs = jobs;
         } else if (argument == "--max-output") {
-            if (i + 1 >= arguments.size()) {
-                error = "option " + argument + " needs a value";
+            if (!takeValue(maxOutputText)) {
                 return std::nullopt;
             }
-            line.maxOutput = parseByteSize(arguments[++i]);
+            line.maxOutput = parseByteSize(*maxOutputText);
             if (!line.maxOutput) {
                 error = "option " + argument + " needs a size in bytes, with K, M, G or T for powers of 1024";
                 return std::nullopt;

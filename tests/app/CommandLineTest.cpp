@@ -34,7 +34,9 @@ INSTANTIATE_TEST_SUITE_P(
                     BadLine {"BudgetPast64Bits", {"a.obb", "--max-output", "17000000T"}},
                     BadLine {"UnknownCompression", {"a.obb", "--compression", "fastest"}},
                     BadLine {"MissingCompression", {"a.obb", "--compression"}},
-                    BadLine {"CompressionTwice", {"a.obb", "--compression", "fast", "--compression", "best"}}),
+                    BadLine {"CompressionTwice", {"a.obb", "--compression", "fast", "--compression", "best"}},
+                    BadLine {"JobsTwiceInTwoSpellings", {"a.obb", "-j", "2", "--jobs", "4"}},
+                    BadLine {"BudgetTwice", {"a.obb", "--max-output", "1G", "--max-output", "2G"}}),
     [](const testing::TestParamInfo<BadLine>& row) { return row.param.name; });
 
 TEST(CommandLine, NoArgumentsIsTheInteractiveRun) {
