@@ -55,7 +55,7 @@ std::string joined(const std::string& folder, const std::string& name) {
 std::string outputFolderFor(const Console& console, const std::string& selected, const CommandLine& options) {
     const std::string ownName = std::string(outputFolderPrefix().view()) + fileNameOf(selected);
     if (options.outputFolder) {
-        std::string text = resolveChosenPath(*options.outputFolder, console.startFolder(), platform::homeFolder());
+        std::string text = resolveGivenPath(*options.outputFolder, console.startFolder());
         if (text.empty()) {
             text.push_back('.');
         }
@@ -130,7 +130,7 @@ int unpackPackage(Console& console, const CommandLine& options, const std::optio
         if (options.indexPath) {
             // Known before Information.json is written, though read only later.
             if (const std::optional<platform::FileIdentity> index = fileIdentityOfPath(
-                    resolveChosenPath(*options.indexPath, console.startFolder(), platform::homeFolder()))) {
+                    resolveGivenPath(*options.indexPath, console.startFolder()))) {
                 folder.protect(*index, "the index file being read");
             }
         }
@@ -138,7 +138,7 @@ int unpackPackage(Console& console, const CommandLine& options, const std::optio
         // after this one: a package waiting its turn may lie in this output.
         for (const std::string& other : options.packagePaths) {
             if (const std::optional<platform::FileIdentity> identity = fileIdentityOfPath(
-                    resolveChosenPath(other, console.startFolder(), platform::homeFolder()))) {
+                    resolveGivenPath(other, console.startFolder()))) {
                 folder.protect(*identity, "a package named on the command line");
             }
         }

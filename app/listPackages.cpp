@@ -19,7 +19,7 @@
 namespace {
 
 std::string chosenPath(const Console& console, const std::string& given) {
-    return resolveChosenPath(given, console.startFolder(), platform::homeFolder());
+    return resolveGivenPath(given, console.startFolder());
 }
 
 void printEnd(Console& messages, const std::vector<std::string>& lines) {

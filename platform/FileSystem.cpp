@@ -28,11 +28,18 @@ std::string resolveChosenPath(std::string_view reply, const std::string& current
     return platform::absolutePath(path, currentFolder);
 }
 
+std::string resolveGivenPath(const std::string& path, const std::string& currentFolder) {
+    return path.empty() ? std::string() : platform::absolutePath(path, currentFolder);
+}
+
 std::string chooseFile(Console& console, const std::optional<std::string>& given) {
-    std::string reply;
     if (given) {
-        reply = *given;
-    } else if (std::optional<std::string> picked = platform::isTerminal(console.input())
+        std::string chosen = resolveGivenPath(*given, console.startFolder());
+        console.line(chosen);
+        return chosen;
+    }
+    std::string reply;
+    if (std::optional<std::string> picked = platform::isTerminal(console.input())
                                                        ? platform::fileFromDialog()
                                                        : std::nullopt) {
         // The user at the console picks the file in the system's dialog;

@@ -20,6 +20,11 @@
 std::string resolveChosenPath(std::string_view reply, const std::string& currentFolder,
                               const std::optional<std::string>& home);
 
+// Turns a path given on the command line into a path: taken as the shell
+// passed it (blanks, quotes and a leading "~" are parts of the name there),
+// a relative path against `currentFolder`. An empty path stays empty.
+std::string resolveGivenPath(const std::string& path, const std::string& currentFolder);
+
 // Obtains a file path from the user: `given` when the command line supplied
 // one, otherwise the system's Open-File dialog when there is one and the
 // input is the console (Windows), else the prompt "Path : " and one line of

@@ -137,6 +137,20 @@ TEST_F(Flow, BackslashesInTheUsersPathsAreNameBytes) {
     EXPECT_FALSE(fs::exists(root() / "odd"));
 }
 
+// The shell has already taken the quotes off the command line: blanks,
+// quotes and a leading "~" left in an argument are parts of the name.
+TEST_F(Flow, CommandLinePathsAreTakenAsTheShellPassedThem) {
+    for (const std::string name : {" lead.rsb", "trail.rsb ", "'quoted.rsb'", "~"}) {
+        SCOPED_TRACE("[" + name + "]");
+        writeEmptyPackage(root() / name);
+        writeFile(root() / (name + ".json"), R"({"TextureFormat": []})");
+        const BinaryRun run = runBinary(root(), {name, "-f", name + ".json", "-o", name + ".out"}, "");
+        EXPECT_EQ(run.status, 0) << run.out;
+        EXPECT_NE(run.out.find("\nInPut : " + (root() / name).string() + "\n"), std::string::npos) << run.out;
+        EXPECT_TRUE(fs::is_regular_file(root() / (name + ".out") / "Information.json"));
+    }
+}
+
 TEST_F(Flow, IndexFileWithAByteOrderMarkSaysSo) {
     writeEmptyPackage(root() / "p.obb");
     writeFile(root() / "index.json", "\xEF\xBB\xBF{\"TextureFormat\": []}");

@@ -46,6 +46,21 @@ INSTANTIATE_TEST_SUITE_P(
                     ResolveCase {"EmptyQuotes", "''", ""}),
     [](const testing::TestParamInfo<ResolveCase>& row) { return row.param.name; });
 
+// A command-line argument is a name as the shell passed it.
+TEST(ResolveGivenPath, KeepsTheNameAsItIs) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"/games/a.obb", "/games/a.obb"},
+        {"data/a.obb", "/work/here/data/a.obb"},
+        {" a.obb ", "/work/here/ a.obb "},
+        {"'a.obb'", "/work/here/'a.obb'"},
+        {"~/a.obb", "/work/here/~/a.obb"},
+        {"", ""},
+    };
+    for (const auto& [given, expected] : cases) {
+        EXPECT_EQ(resolveGivenPath(given, "/work/here"), expected) << "[" << given << "]";
+    }
+}
+
 TEST(ChooseFile, PromptsReadsOneLineAndPrintsThePath) {
     ConsoleCapture capture("/pkg/a.obb\nrest\n");
     const fs::path before = fs::current_path();
