@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <cstdio>
 #include <exception>
 #include <new>
@@ -33,6 +34,19 @@ int endUnexpectedly(const char* reason, const char* detail) {
     return exitFailure;
 }
 
+// Writes the usage or the version on standard output; text that cannot be
+// written is a failure, said on standard error, as for the run's messages.
+int printText(const std::string& text, const char* what) {
+    errno = 0;
+    const bool written = std::fputs(text.c_str(), stdout) != EOF;
+    if (std::fflush(stdout) != 0 || !written) {
+        const int error = errno != 0 ? errno : EIO;
+        std::fprintf(stderr, "resunpack: cannot write the %s: %s\n", what, platform::errorText(error).c_str());
+        return exitFailure;
+    }
+    return exitSuccess;
+}
+
 int run(int argc, char** argv) {
     const std::vector<std::string> arguments = platform::commandLineArguments(argc, argv);
     std::string error;
@@ -42,8 +56,7 @@ int run(int argc, char** argv) {
         return exitUsage;
     }
     if (options->showHelp) {
-        std::fputs(usageText().c_str(), stdout);
-        return exitSuccess;
+        return printText(usageText(), "usage");
     }
     if (options->showVersion) {
         // The commit is empty when the sources did not come from git.
@@ -51,8 +64,7 @@ int run(int argc, char** argv) {
         if (!std::string_view(RESUNPACK_COMMIT).empty()) {
             version += " (commit " RESUNPACK_COMMIT ")";
         }
-        std::puts(version.c_str());
-        return exitSuccess;
+        return printText(version + "\n", "version");
     }
     if (options->list) {
         messageStream = stderr;
@@ -60,6 +72,7 @@ int run(int argc, char** argv) {
         Console messages(stdin, stderr, false);
         return listPackages(listing, messages, *options);
     }
+    platform::outliveClosedOutput();
     Console console(stdin, stdout, options->interactive);
     const int status = runUnpacker(console, *options);
     // As for the listing: messages that could not be written (a full disk
@@ -93,6 +106,7 @@ int guardedRun(int argc, char** argv, bool& holdWindow) {
                                         platform::isTerminal(stdout));
         // Before any other thread exists, so that only the watcher takes the signals.
         watchForInterruptions();
+        platform::reportOversizedWrites();
         return run(argc, argv);
     } catch (const std::bad_alloc&) {
         return endUnexpectedly("Error: not enough memory for the run", nullptr);

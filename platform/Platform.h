@@ -203,6 +203,15 @@ void writeToStandardOutputNow(std::string_view text) noexcept;
 // made the process ignore stay ignored. Call once, before any other thread
 // is started.
 void watchInterruptions(void (*onInterrupt)(int signalNumber));
+// Makes a write past the file-size limit (`ulimit -f`) fail with an error
+// (EFBIG) that the writer reports, rather than end the process by SIGXFSZ
+// with the file half written. Nothing to do on Windows.
+void reportOversizedWrites();
+// Makes a write to a pipe no one reads any more fail with an error (EPIPE)
+// rather than end the process by SIGPIPE: a run whose messages go to a
+// closed pipe still writes its files and says so at the end. Nothing to do
+// on Windows.
+void outliveClosedOutput();
 // Ends the process at once with `status`, running nothing else.
 [[noreturn]] void exitNow(int status) noexcept;
 // A number that differs between processes, for temporary names.

@@ -563,6 +563,10 @@ void watchInterruptions(void (*onInterrupt)(int signalNumber)) {
     }
 }
 
+void reportOversizedWrites() { (void)::signal(SIGXFSZ, SIG_IGN); }
+
+void outliveClosedOutput() { (void)::signal(SIGPIPE, SIG_IGN); }
+
 void exitNow(int status) noexcept { ::_exit(status); }
 
 // Asked once: every file written takes it for its temporary name, and the

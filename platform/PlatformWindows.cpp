@@ -890,6 +890,10 @@ void watchInterruptions(void (*onInterrupt)(int signalNumber)) {
     (void)::SetConsoleCtrlHandler(onConsoleEvent, TRUE);
 }
 
+// A write past a limit, or to a closed pipe, fails with an error on Windows.
+void reportOversizedWrites() {}
+void outliveClosedOutput() {}
+
 // TerminateProcess ends every thread at once and runs no DLL detach code.
 // _exit goes through ExitProcess, which first stops the other threads and then
 // runs that code under the loader lock: when an interruption comes while a

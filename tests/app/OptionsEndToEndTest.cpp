@@ -1,9 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -378,6 +385,8 @@ TEST_F(Options, OutputToAFullDiskFailsWithAMessage) {
         std::string message;
     };
     const Case cases[] = {
+        {"--help", "resunpack: cannot write the usage: No space left on device\n"},
+        {"--version", "resunpack: cannot write the version: No space left on device\n"},
         {"--list " + shellQuoted(package.string()), "resunpack: cannot write the listing: No space left on device\n"},
         {shellQuoted(package.string()) + " -f " + shellQuoted(indexPath.string()) + " --skip-unknown",
          "resunpack: cannot write the messages: No space left on device\n"},
@@ -392,6 +401,89 @@ TEST_F(Options, OutputToAFullDiskFailsWithAMessage) {
         EXPECT_EQ(readFileText(err), c.message) << c.arguments;
     }
     EXPECT_EQ(PngFile::read((in / "~pack.rsb/OutPut/img/a.png").string()).rgba, rgbaPixels);
+}
+
+// Runs the tool in `folder` with standard output into `out` (when empty, the
+// write end of a pipe whose read end is closed) and standard error into
+// `err`, the signals SIGPIPE and SIGXFSZ at their default action, whatever
+// the test runner set, and the file-size limit at `fileSizeLimit` bytes; the
+// exit status, or 128 + the signal that ended it.
+int runChild(const fs::path& folder, const std::vector<std::string>& arguments, const fs::path& out,
+             const fs::path& err, rlim_t fileSizeLimit = RLIM_INFINITY) {
+    int ends[2];
+    if (::pipe(ends) != 0) {
+        return -1;
+    }
+    ::close(ends[0]);
+    if (!out.empty()) {
+        ::close(ends[1]);
+        ends[1] = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (ends[1] < 0) {
+            return -1;
+        }
+    }
+    std::vector<std::string> line = {RESUNPACK_BINARY};
+    line.insert(line.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& argument : line) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int errFile = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int nothing = ::open("/dev/null", O_RDONLY);
+        const rlimit limit {fileSizeLimit, fileSizeLimit};
+        if (errFile < 0 || nothing < 0 || ::dup2(ends[1], 1) < 0 || ::dup2(errFile, 2) < 0 ||
+            ::dup2(nothing, 0) < 0 || ::chdir(folder.c_str()) != 0 || ::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+            ::_exit(126);
+        }
+        (void)::signal(SIGPIPE, SIG_DFL);
+        (void)::signal(SIGXFSZ, SIG_DFL);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(ends[1]);
+    int raw = 0;
+    if (child < 0 || ::waitpid(child, &raw, 0) != child) {
+        return -1;
+    }
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+}
+
+// A run whose messages go to a pipe no one reads any more writes all its
+// files and ends with status 1, saying why on standard error, rather than
+// being ended by the signal part-way.
+TEST_F(Options, MessagesIntoAClosedPipeFailTheRunButNotItsFiles) {
+    const fs::path package = write("pack.rsb", samplePlan());
+    const fs::path err = folder.path() / "err.txt";
+    EXPECT_EQ(runChild(in, {"pack.rsb", "-f", "index.json", "--skip-unknown"}, {}, err), 1);
+    EXPECT_EQ(readFileText(err), "resunpack: cannot write the messages: Broken pipe\n");
+    EXPECT_EQ(PngFile::read((in / "~pack.rsb/OutPut/ui/u.png").string()).rgba, rgbaPixels);
+}
+
+// A file that would pass the file-size limit is a file that cannot be
+// written: said on the console, status 1, nothing half written left.
+TEST_F(Options, AFileSizeLimitFailsTheWriteNotTheProcess) {
+    pw::Package plan;
+    pw::SubGroup pack {.name = "Big", .compressionFlags = 1};
+    pack.files = {atlasFile("img/noise", 0, std::vector<std::uint8_t>(256U * 256U * 4U))};
+    std::mt19937 random(7); // noise: its PNG is about as large as its pixels
+    for (std::uint8_t& byte : pack.files[0].data) {
+        byte = static_cast<std::uint8_t>(random());
+    }
+    plan.subGroups = {pack};
+    plan.textures = {{.width = 256, .height = 256, .format = 0}};
+    plan.groups = {{.name = "G", .slots = {{0, 1, 0}}}};
+    write("big.rsb", plan);
+    const fs::path out = folder.path() / "out.txt";
+    const fs::path err = folder.path() / "err.txt";
+    EXPECT_EQ(runChild(in, {"big.rsb", "-f", "index.json"}, out, err, 64U << 10U), 1) << readFileText(out);
+    EXPECT_NE(readFileText(out).find(" : File too large\n"), std::string::npos) << readFileText(out);
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(in / "~big.rsb")) {
+        EXPECT_EQ(entry.path().filename().string().find(".resunpack-partial"), std::string::npos) << entry.path();
+    }
+    EXPECT_FALSE(fs::exists(in / "~big.rsb/OutPut/img/noise.png"));
 }
 
 // --- several packages ------------------------------------------------------
