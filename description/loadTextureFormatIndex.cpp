@@ -27,7 +27,8 @@ TextureFormatIndex loadTextureFormatIndex(Console& console, const std::optional<
 
 TextureFormatIndex readTextureFormatIndexFile(const std::string& path) {
     std::string reason;
-    const std::optional<std::string> bytes = readWholeFile(path, indexFileSizeLimit, &reason);
+    bool missing = false;
+    const std::optional<std::string> bytes = readWholeFile(path, indexFileSizeLimit, &reason, &missing);
     if (!bytes) {
         if (reason.starts_with("larger than ")) {
             // It exists: saying it does not would send the user looking for the wrong fault.
@@ -37,6 +38,12 @@ TextureFormatIndex readTextureFormatIndexFile(const std::string& path) {
         if (reason.starts_with(disallowedCharacterReasonStart)) {
             // No such file can be made on Windows: the name is what to mend.
             throw RunAborted({"TextureFormat Index Information File : Not Exist", "\t" + path + " : " + reason},
+                             false);
+        }
+        if (!missing) {
+            // It exists but cannot be read (a folder, no permission): the
+            // reason is what to mend, as for the package.
+            throw RunAborted({"TextureFormat Index Information File : CanNot Read", "\t" + path + " : " + reason},
                              false);
         }
         throw RunAborted({"TextureFormat Index Information File : Not Exist"}, false);

@@ -76,19 +76,29 @@ std::string folderOf(const std::string& path) {
     return folder.empty() ? std::string(".") : textOf(folder);
 }
 
-std::optional<std::string> readWholeFile(const std::string& path, std::uint64_t sizeLimit, std::string* reason) {
+std::optional<std::string> readWholeFile(const std::string& path, std::uint64_t sizeLimit, std::string* reason,
+                                         bool* missing) {
     const auto fail = [reason](std::string why) -> std::optional<std::string> {
         if (reason != nullptr) {
             *reason = std::move(why);
         }
         return std::nullopt;
     };
+    if (missing != nullptr) {
+        *missing = false;
+    }
     if (path.empty()) {
+        if (missing != nullptr) {
+            *missing = true;
+        }
         return fail(platform::errorText(ENOENT));
     }
     platform::NativeHandle file = platform::noHandle();
     std::uint64_t size = 0;
     if (const int error = platform::openRegularFilePath(path, file, size); error != 0) {
+        if (missing != nullptr) {
+            *missing = error == ENOENT || error == ENOTDIR;
+        }
         if (std::optional<std::string> disallowed = platform::disallowedNameReason(error, path)) {
             return fail(std::move(*disallowed));
         }

@@ -40,9 +40,10 @@ std::string folderOf(const std::string& path);
 // Reads the whole regular file at the system path `path`, at most
 // `sizeLimit` bytes. Nothing if it cannot be opened, is not a regular file
 // (a folder, a FIFO, a device), is larger than the limit or cannot be read
-// completely; `reason` then receives why.
+// completely; `reason` then receives why, and `missing` whether there is no
+// file at that path at all (as against one that cannot be read).
 std::optional<std::string> readWholeFile(const std::string& path, std::uint64_t sizeLimit,
-                                         std::string* reason = nullptr);
+                                         std::string* reason = nullptr, bool* missing = nullptr);
 
 // The identity of the regular file at the system path `path` (links
 // followed: the user named it), or nothing when it cannot be opened.

@@ -249,6 +249,7 @@ struct LoadFailureCase {
     std::optional<std::string> content; // nothing: no file at all
     std::string answer;                  // the reply to the path prompt
     std::string line;
+    bool saysWhy = false;                // a second line gives the path and the reason
 };
 
 class LoadTextureFormatIndexFailure : public testing::TestWithParam<LoadFailureCase> {};
@@ -263,7 +264,13 @@ TEST_P(LoadTextureFormatIndexFailure, AbortsWithoutPause) {
         (void)loadTextureFormatIndex(capture.console(), std::nullopt);
         FAIL() << "no error raised";
     } catch (const RunAborted& aborted) {
-        EXPECT_EQ(aborted.lines(), std::vector<std::string> {GetParam().line});
+        ASSERT_EQ(aborted.lines().size(), GetParam().saysWhy ? 2U : 1U);
+        EXPECT_EQ(aborted.lines()[0], GetParam().line);
+        if (GetParam().saysWhy) {
+            EXPECT_TRUE(aborted.lines()[1].starts_with("\t")) << aborted.lines()[1];
+            EXPECT_FALSE(aborted.lines()[1].ends_with(" : ")) << aborted.lines()[1];
+            EXPECT_NE(aborted.lines()[1].find(" : "), std::string::npos) << aborted.lines()[1];
+        }
         EXPECT_FALSE(aborted.pause());
     }
     EXPECT_TRUE(capture.output().starts_with(prompt + "Path : ")) << capture.output();
@@ -310,12 +317,15 @@ TEST(LoadTextureFormatIndex, ANameWithACharacterWindowsDoesNotAllow) {
     }
 }
 const std::string formatError = "TextureFormat Index Information File : Format Error";
+// A file that is there but cannot be read says why, not that it is missing.
+const std::string cannotRead = "TextureFormat Index Information File : CanNot Read";
+const std::string folderAnswer = ".";
 
 INSTANTIATE_TEST_SUITE_P(
     Causes, LoadTextureFormatIndexFailure,
     testing::Values(LoadFailureCase {"MissingFile", std::nullopt, "formats.json", notExist},
                     LoadFailureCase {"CancelledChoice", valid, "", notExist},
-                    LoadFailureCase {"Folder", std::nullopt, ".", notExist},
+                    LoadFailureCase {"Folder", std::nullopt, folderAnswer, cannotRead, true},
                     LoadFailureCase {"LiteralNull", "null", "formats.json", formatError},
                     LoadFailureCase {"ShortFile", "{}", "formats.json", formatError},
                     LoadFailureCase {"WrongShape", R"({"TextureFormat":5})", "formats.json", formatError}),
