@@ -31,6 +31,12 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& argu
                 error = "option " + argument + " given twice";
                 return false;
             }
+            // An empty value is most often an unset variable in a script:
+            // "-o ''" must not quietly mean the current folder.
+            if (arguments[i + 1].empty()) {
+                error = "option " + argument + " needs a value that is not empty";
+                return false;
+            }
             target = arguments[++i];
             return true;
         };

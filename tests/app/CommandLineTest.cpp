@@ -26,6 +26,8 @@ INSTANTIATE_TEST_SUITE_P(
                     BadLine {"SameNameTwiceIntoOneFolder", {"x/a.obb", "y/a.obb", "-o", "out"}},
                     BadLine {"SamePackageTwiceIntoOneFolder", {"a.obb", "-o", "out", "a.obb"}},
                     BadLine {"IndexTwice", {"a.obb", "-f", "x", "-f", "y"}},
+                    BadLine {"EmptyIndex", {"a.obb", "-f", ""}}, BadLine {"EmptyOutputFolder", {"a.obb", "-o", ""}},
+                    BadLine {"EmptyJobs", {"a.obb", "--jobs", ""}},
                     BadLine {"ZeroJobs", {"a.obb", "--jobs", "0"}}, BadLine {"WordJobs", {"a.obb", "-j", "many"}},
                     BadLine {"BudgetWithoutValue", {"a.obb", "--max-output"}},
                     BadLine {"BudgetUnknownUnit", {"a.obb", "--max-output", "5X"}},
