@@ -40,10 +40,56 @@ bool starWalk(std::size_t patternCount, std::size_t subjectCount, IsStar isStar,
     return p == patternCount;
 }
 
+// The bytes of the character at `at` in `text`: a whole UTF-8 sequence where
+// one starts there, else the one byte.
+std::size_t characterLength(std::string_view text, std::size_t at) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    const std::size_t length = byte < 0xC2U ? 1U : byte < 0xE0U ? 2U : byte < 0xF0U ? 3U : byte < 0xF5U ? 4U : 1U;
+    if (length == 1U || length > text.size() - at) {
+        return 1U;
+    }
+    for (std::size_t k = 1; k < length; ++k) {
+        if ((static_cast<unsigned char>(text[at + k]) & 0xC0U) != 0x80U) {
+            return 1U;
+        }
+    }
+    return length;
+}
+
+// The walk of starWalk within one component, where `?` takes one character
+// of the name (all the bytes of a UTF-8 character, a Chinese name's as much
+// as a Latin one's), and a star gives up a character at a time. A literal
+// run of valid UTF-8 can only match at a character's start, so comparing it
+// byte by byte keeps to characters too.
 bool componentMatches(std::string_view pattern, std::string_view name) {
-    return starWalk(
-        pattern.size(), name.size(), [&](std::size_t p) { return pattern[p] == '*'; },
-        [&](std::size_t p, std::size_t s) { return pattern[p] == '?' || pattern[p] == name[s]; });
+    std::size_t p = 0;
+    std::size_t s = 0;
+    bool haveStar = false;
+    std::size_t starAt = 0;
+    std::size_t resumeFrom = 0;
+    while (s < name.size()) {
+        if (p < pattern.size() && pattern[p] == '*') {
+            haveStar = true;
+            starAt = ++p;
+            resumeFrom = s;
+        } else if (p < pattern.size() && pattern[p] == '?') {
+            ++p;
+            s += characterLength(name, s);
+        } else if (p < pattern.size() && pattern[p] == name[s]) {
+            ++p;
+            ++s;
+        } else if (haveStar) {
+            p = starAt;
+            resumeFrom += characterLength(name, resumeFrom);
+            s = resumeFrom;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*') {
+        ++p;
+    }
+    return p == pattern.size();
 }
 
 } // namespace
