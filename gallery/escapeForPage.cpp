@@ -36,6 +36,23 @@ bool isControl(char32_t point) {
     return point < 0x20 || point == 0x7F || (point >= 0x80 && point < 0xA0);
 }
 
+// Code points an HTML page may not hold raw (the parser flags them): U+FDD0
+// to U+FDEF and the last two of every plane.
+bool isNoncharacter(char32_t point) {
+    return (point >= 0xFDD0 && point <= 0xFDEF) || (point & 0xFFFEU) == 0xFFFEU;
+}
+
+// What the page shows as \xNN bytes (names) or U+FFFD (text), not as itself.
+bool isHidden(char32_t point) { return isControl(point) || isNoncharacter(point); }
+
+void appendJsonEscape(std::string& text, char32_t unit) {
+    static constexpr char digits[] = "0123456789abcdef";
+    text += "\\u";
+    for (int shift = 12; shift >= 0; shift -= 4) {
+        text += digits[(unit >> static_cast<unsigned>(shift)) & 0xFU];
+    }
+}
+
 std::string escapeHtml(std::string_view text, bool quotes) {
     std::string escaped;
     escaped.reserve(text.size());
@@ -48,7 +65,7 @@ std::string escapeHtml(std::string_view text, bool quotes) {
         case '\'': escaped += quotes ? "&#39;" : "'"; return;
         case '\t':
         case '\n': escaped += static_cast<char>(point); return;
-        default: appendUtf8(escaped, isControl(point) ? replacementCharacter : point);
+        default: appendUtf8(escaped, isHidden(point) ? replacementCharacter : point);
         }
     });
     return escaped;
@@ -62,7 +79,7 @@ std::string displayName(std::string_view bytes) {
     std::size_t at = 0;
     while (at < bytes.size()) {
         const auto sequence = utf8At(bytes, at);
-        if (sequence && !isControl(sequence->point)) {
+        if (sequence && !isHidden(sequence->point)) {
             shown.append(bytes.substr(at, sequence->length));
             at += sequence->length;
             continue;
@@ -111,12 +128,14 @@ std::string escapeJsonInScript(std::string_view text) {
         case '\t': escaped += "\\t"; return;
         default: break;
         }
-        if (point < 0x20 || point == '<' || point == '>' || point == '&' || point == 0x7F || point == 0x2028 ||
-            point == 0x2029) {
-            static constexpr char digits[] = "0123456789abcdef";
-            escaped += "\\u";
-            for (int shift = 12; shift >= 0; shift -= 4) {
-                escaped += digits[(point >> static_cast<unsigned>(shift)) & 0xFU];
+        if (point == '<' || point == '>' || point == '&' || point == 0x2028 || point == 0x2029 || isHidden(point)) {
+            if (point > 0xFFFF) {
+                // A noncharacter beyond the first plane, as a surrogate pair.
+                const char32_t offset = point - 0x10000;
+                appendJsonEscape(escaped, 0xD800 + (offset >> 10U));
+                appendJsonEscape(escaped, 0xDC00 + (offset & 0x3FFU));
+            } else {
+                appendJsonEscape(escaped, point);
             }
             return;
         }

@@ -69,7 +69,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "t\xC3\xA9l\xC3\xA9/\xE5\x9B\xBE\xF0\x9F\x98\x80", "t%C3%A9l%C3%A9%2F%E5%9B%BE%F0%9F%98%80",
                     "\"t\xC3\xA9l\xC3\xA9/\xE5\x9B\xBE\xF0\x9F\x98\x80\""},
         EscapeCase {"C1Control", "a\xC2\x85z", "a\\xC2\\x85z", "a\xEF\xBF\xBDz", "a\xEF\xBF\xBDz", "a%C2%85z",
-                    "\"a\xC2\x85z\""},
+                    "\"a\\u0085z\""},
+        EscapeCase {"Noncharacters", "N\xEF\xBF\xBE" "x\xEF\xB7\x90\xF0\x9F\xBF\xBF",
+                    "N\\xEF\\xBF\\xBEx\\xEF\\xB7\\x90\\xF0\\x9F\\xBF\\xBF",
+                    "N\xEF\xBF\xBD" "x\xEF\xBF\xBD\xEF\xBF\xBD", "N\xEF\xBF\xBD" "x\xEF\xBF\xBD\xEF\xBF\xBD",
+                    "N%EF%BF%BEx%EF%B7%90%F0%9F%BF%BF", "\"N\\ufffex\\ufdd0\\ud83f\\udfff\""},
         EscapeCase {"Empty", "", "", "", "", "", "\"\""}),
     [](const testing::TestParamInfo<EscapeCase>& row) { return row.param.name; });
 
