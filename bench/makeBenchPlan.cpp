@@ -301,7 +301,8 @@ pw::Package makeTilesPlan(bool tiled) {
     return plan;
 }
 
-pw::Package makeWidePacketPlan(std::uint32_t atlasCount, std::uint32_t side, const std::string& format) {
+pw::Package makeWidePacketPlan(std::uint32_t atlasCount, std::uint32_t side, const std::string& format,
+                               bool compressed) {
     std::size_t f = 0;
     while (f < benchFormats.size() && benchFormats[f].name != format) {
         ++f;
@@ -310,7 +311,7 @@ pw::Package makeWidePacketPlan(std::uint32_t atlasCount, std::uint32_t side, con
         throw std::invalid_argument("no bench format " + format);
     }
     pw::Package plan;
-    pw::SubGroup sub {.name = "Wide", .compressionFlags = 1};
+    pw::SubGroup sub {.name = "Wide", .compressionFlags = compressed ? 1U : 0U};
     // Pictures repeat after a few seeds: painting thousands of them would
     // take longer than the runs they are for.
     std::vector<std::vector<std::uint8_t>> pictures;

@@ -39,7 +39,8 @@ packagewriter::Package makeNamesPlan(std::uint32_t fileCount);
 // One packet of `atlasCount` atlases of `side` x `side` in `format` (a name
 // of benchFormatIndex: "RGBA32", "RGB_ETC1", "RGBA_PVRTC4", ...), its atlas
 // block compressed: the packets whose atlases --jobs must encode side by side.
-packagewriter::Package makeWidePacketPlan(std::uint32_t atlasCount, std::uint32_t side, const std::string& format);
+packagewriter::Package makeWidePacketPlan(std::uint32_t atlasCount, std::uint32_t side, const std::string& format,
+                                          bool compressed = true);
 
 // A package of about `fillerBytes` of resource files in stored packets and
 // one packet with one small atlas: the run reads little of it.
