@@ -47,12 +47,15 @@ std::string subGroupLabel(std::uint32_t index, const SubGroupInfo& info) {
 // Asks whether to skip an atlas whose format code the index file does not
 // list. True to skip; false to end the run (an answer of 0, or no answer).
 bool skipUnlistedAtlas(Console& console, const AtlasOutputSettings& settings, std::uint32_t formatCode) {
+    const std::string question = "\t\t\t  pass this atlas ? input 1 to continue, or input 0 to exit";
     console.ownLine("\t\t\t\a UnKnown TextureFormat Index : " + std::to_string(formatCode));
-    console.line("\t\t\t  pass this atlas ? input 1 to continue, or input 0 to exit");
+    console.line(question);
     if (settings.skipUnknown) {
         return true;
     }
-    return console.readInteger().value_or(0) != 0;
+    // A reply that is not a number gets the question again, so that the
+    // user at a terminal does not take the wait for a hang.
+    return console.readInteger([&] { console.line(question); }).value_or(0) != 0;
 }
 
 DecodeOutcome failedOutcome(const std::exception& error) {

@@ -82,7 +82,7 @@ std::optional<std::string> Console::readLine() {
     return result;
 }
 
-std::optional<std::int64_t> Console::readInteger() {
+std::optional<std::int64_t> Console::readInteger(const std::function<void()>& askAgain) {
     for (;;) {
         std::optional<std::string> reply = readLine();
         if (!reply) {
@@ -102,6 +102,9 @@ std::optional<std::int64_t> Console::readInteger() {
         const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
         if (!text.empty() && error == std::errc() && end == text.data() + text.size()) {
             return value;
+        }
+        if (askAgain) {
+            askAgain();
         }
     }
 }

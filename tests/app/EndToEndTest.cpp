@@ -196,6 +196,7 @@ struct PromptCase {
     const char* name;
     std::string input;
     bool skips;
+    std::size_t questions; // times the question is printed: again after each reply that is not a number
 };
 
 class UnlistedFormatPrompt : public EndToEnd, public testing::WithParamInterface<PromptCase> {};
@@ -205,6 +206,12 @@ TEST_P(UnlistedFormatPrompt, SkipsOnAnyIntegerButZero) {
     const BinaryRun result = run({}, GetParam().input);
     const std::string untilPrompt = head() + packetLines().substr(0, packetLines().find("\n\t\timg/c"));
     ASSERT_TRUE(result.out.starts_with(untilPrompt)) << result.out;
+    std::size_t questions = 0;
+    for (std::size_t at = result.out.find("pass this atlas ?"); at != std::string::npos;
+         at = result.out.find("pass this atlas ?", at + 1U)) {
+        ++questions;
+    }
+    EXPECT_EQ(questions, GetParam().questions) << result.out;
     if (GetParam().skips) {
         EXPECT_EQ(result.status, 0) << result.out;
         EXPECT_TRUE(fs::exists(out / "OutPut/img/c.png"));
@@ -217,11 +224,11 @@ TEST_P(UnlistedFormatPrompt, SkipsOnAnyIntegerButZero) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, UnlistedFormatPrompt,
-                         testing::Values(PromptCase {"Zero", "0\n", false}, PromptCase {"One", "1\n1\n", true},
-                                         PromptCase {"Five", "5\n5\n", true},
-                                         PromptCase {"MinusOne", "-1\n-1\n", true},
-                                         PromptCase {"WordThenOne", "x\n1\nx\n1\n", true},
-                                         PromptCase {"EndOfInput", "", false}),
+                         testing::Values(PromptCase {"Zero", "0\n", false, 1}, PromptCase {"One", "1\n1\n", true, 2},
+                                         PromptCase {"Five", "5\n5\n", true, 2},
+                                         PromptCase {"MinusOne", "-1\n-1\n", true, 2},
+                                         PromptCase {"WordThenOne", "x\n1\nx\n1\n", true, 4},
+                                         PromptCase {"EndOfInput", "", false, 1}),
                          [](const testing::TestParamInfo<PromptCase>& row) { return row.param.name; });
 
 struct DamagedPacket {

@@ -40,6 +40,13 @@ INSTANTIATE_TEST_SUITE_P(
                     IntegerCase {"OnlyWords", "yes\nno\n", std::nullopt}),
     [](const testing::TestParamInfo<IntegerCase>& row) { return row.param.name; });
 
+TEST(ReadInteger, AsksAgainAfterEachReplyThatIsNotAnInteger) {
+    ConsoleCapture capture("yes\n1.0\n\n2\n");
+    int asked = 0;
+    EXPECT_EQ(capture.console().readInteger([&] { ++asked; }), 2);
+    EXPECT_EQ(asked, 3);
+}
+
 TEST(Console, LinesEndWithLineEnd) {
     ConsoleCapture capture("");
     capture.console().line("a");
