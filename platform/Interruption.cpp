@@ -79,16 +79,29 @@ FileInProgress::FileInProgress(platform::NativeHandle folder, std::string_view t
     std::memcpy(file.name, temporaryName.data(), temporaryName.size());
     file.name[temporaryName.size()] = '\0';
     file.folder = folder;
-    file.active = true;
+    file.active = false;
 }
 
 FileInProgress::~FileInProgress() {
     Slot& file = slot();
     const std::lock_guard<std::mutex> hold(file.lock);
-    if (!finished_) {
+    if (created_ && !finished_) {
         (void)platform::removeAt(folder_, file.name);
     }
     file.active = false;
+}
+
+int FileInProgress::create(const std::function<int()>& make) {
+    Slot& file = slot();
+    // Held while the file is made: an interruption waits for the outcome,
+    // and so never removes a file of that name that is not this run's.
+    const std::lock_guard<std::mutex> hold(file.lock);
+    const int error = make();
+    if (error == 0) {
+        created_ = true;
+        file.active = true;
+    }
+    return error;
 }
 
 int FileInProgress::finish(const std::function<int()>& rename) {
@@ -102,9 +115,3 @@ int FileInProgress::finish(const std::function<int()>& rename) {
     return error;
 }
 
-void FileInProgress::disown() {
-    Slot& file = slot();
-    const std::lock_guard<std::mutex> hold(file.lock);
-    finished_ = true;
-    file.active = false;
-}

@@ -22,27 +22,31 @@
 void watchForInterruptions();
 
 // The temporary file of one output file, registered for removal on an
-// interruption from before it is created until it has its final name or is
-// removed.
+// interruption from the moment it is created until it has its final name or
+// is removed.
 class FileInProgress {
 public:
-    // `temporaryName` is at most 63 bytes long.
+    // `temporaryName` is at most 63 bytes long. Nothing is registered yet.
     FileInProgress(platform::NativeHandle folder, std::string_view temporaryName);
     FileInProgress(const FileInProgress&) = delete;
     FileInProgress& operator=(const FileInProgress&) = delete;
-    // Removes the temporary file unless it was given its final name.
+    // Removes the temporary file, once created, unless it was given its
+    // final name.
     ~FileInProgress();
 
+    // Creates the temporary file with `make` (which returns 0 or the
+    // system's error) and registers it, in one step as far as an
+    // interruption can tell: an interruption before removes nothing, one
+    // after removes this file. Where `make` fails, what has the name is not
+    // this run's, and nothing is registered.
+    int create(const std::function<int()>& make);
     // Gives the temporary file its final name with `rename` (which returns 0
     // or the system's error) while no interruption can remove it; returns
     // what `rename` returned.
     int finish(const std::function<int()>& rename);
-    // Lets go of the name without removing anything: the file could not be
-    // created, and what has that name is not this run's.
-    void disown();
-
 private:
     platform::NativeHandle folder_;
+    bool created_ = false;
     bool finished_ = false;
 };
 

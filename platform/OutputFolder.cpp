@@ -303,11 +303,9 @@ int OutputFolder::underTemporaryName(platform::NativeHandle folder,
                                     const std::function<void(FileInProgress& inProgress, const std::string& name)>& use) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string name = nextTemporaryName();
-        // Guarded before it is given, so that an interruption in between
-        // still removes it.
+        // Made and guarded in one step (see FileInProgress::create).
         FileInProgress inProgress(folder, name);
-        if (const int error = give(name); error != 0) {
-            inProgress.disown();
+        if (const int error = inProgress.create([&] { return give(name); }); error != 0) {
             if (error == EEXIST) {
                 continue;
             }

@@ -373,6 +373,26 @@ TEST(NamelessFilesRefused, EveryFileIsWrittenUnderATemporaryNameInstead) {
         fs::remove(mark);
     }
 }
+
+// An interruption that comes while the run finds its temporary name taken by
+// an earlier run's leftover removes nothing of that leftover: later runs leave
+// such files alone.
+TEST(NamelessFilesRefused, AnInterruptionLeavesAnotherRunsLeftoverAlone) {
+    WorkFolder work;
+    writeBytes(work.root() / "p.rsb", pw::writePackage(smallPlan()).bytes);
+    SpawnSettings settings = work.settings("p.rsb");
+    settings.environment = {std::string("LD_PRELOAD=") + REFUSE_NAMELESS_FILES_LIBRARY, "RESUNPACK_TEST_REFUSE=taken"};
+    const SpawnedRun run = spawnBinary(settings);
+    ASSERT_TRUE(run.exited) << "ended by signal " << run.signal << "\n" << run.out;
+    EXPECT_EQ(run.status, 130) << run.out;
+    std::vector<std::string> leftovers;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(work.out())) {
+        if (entry.path().filename().string().starts_with(".resunpack-partial-")) {
+            leftovers.push_back(readFileText(entry.path()));
+        }
+    }
+    EXPECT_EQ(leftovers, std::vector<std::string> {"leftover"});
+}
 #endif
 
 // --- Memory ---------------------------------------------------------------------

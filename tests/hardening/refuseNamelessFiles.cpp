@@ -3,8 +3,12 @@
 // RESUNPACK_TEST_REFUSE says which: "create" fails every open with O_TMPFILE
 // as unsupported, "name" fails every link with EPERM. Each refusal appends a
 // byte to the file RESUNPACK_TEST_REFUSED, so a test can tell that the run met
-// it. Every other call goes to the system as it is.
+// it. "taken" refuses O_TMPFILE too, and the first temporary name the run
+// tries to create is found taken: an earlier run's leftover (holding
+// "leftover") stands there, and the run is interrupted (SIGINT) while it
+// finds that out. Every other call goes to the system as it is.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -37,8 +41,29 @@ int openAt(int folder, const char* path, int flags, va_list rest) {
     if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
         mode = static_cast<mode_t>(va_arg(rest, int));
     }
-    if ((flags & O_TMPFILE) == O_TMPFILE && refuses("create")) {
+    if ((flags & O_TMPFILE) == O_TMPFILE && (refuses("create") || refuses("taken"))) {
         return refused(EOPNOTSUPP);
+    }
+    static bool planted = false;
+    const char* name = std::strrchr(path, '/') != nullptr ? std::strrchr(path, '/') + 1 : path;
+    if (!planted && refuses("taken") && (flags & O_CREAT) != 0 && (flags & O_EXCL) != 0 &&
+        std::strncmp(name, ".resunpack-partial-", 19) == 0) {
+        planted = true;
+        const long leftover = ::syscall(SYS_openat, folder, path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (leftover >= 0) {
+            (void)::syscall(SYS_write, leftover, "leftover", 8);
+            (void)::syscall(SYS_close, leftover);
+        }
+        const long fd = ::syscall(SYS_openat, folder, path, flags, mode);
+        // The interruption comes while the run learns that the name is taken;
+        // the pause gives it time to act before the run goes on.
+        (void)::kill(::getpid(), SIGINT);
+        (void)::usleep(300000);
+        if (fd < 0) {
+            errno = EEXIST;
+            return -1;
+        }
+        return static_cast<int>(fd);
     }
     return static_cast<int>(::syscall(SYS_openat, folder, path, flags, mode));
 }
