@@ -120,7 +120,8 @@ TEST(ReadPackageFileDeathTest, APackageThatShrinksWhileMappedEndsTheRunCleanly) 
                 }
                 FileInProgress inProgress(outputHandle, ".partial.png");
                 platform::NativeHandle partial = platform::noHandle();
-                if (platform::createNewFileAt(outputHandle, ".partial.png", partial) != 0) {
+                if (inProgress.create([&] { return platform::createNewFileAt(outputHandle, ".partial.png", partial); }) !=
+                    0) {
                     std::_Exit(4);
                 }
                 std::vector<std::string> failureLines;
