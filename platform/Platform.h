@@ -188,8 +188,9 @@ void unmapFile(const std::uint8_t* view, std::uint64_t size) noexcept;
 // `begin` faults because the file behind them shrank (SIGBUS), and when
 // writeAll is refused bytes from there (EFAULT); `onFault` must end the
 // process. A fault anywhere else keeps its usual deadly effect. One
-// range is watched at a time; a range of zero bytes watches none. Nothing on
-// Windows, where a mapped file cannot shrink.
+// range is watched at a time; a range of zero bytes watches none. On Windows
+// a local mapped file cannot shrink, but one on a network share or a
+// removable disk can go away, and its reads then fail the same way.
 void watchMappedFileFaults(const std::uint8_t* begin, std::uint64_t size, void (*onFault)() noexcept);
 // Writes the bytes to the standard output with nothing but system calls, as
 // a fault handler may.

@@ -1,6 +1,7 @@
 #include "platform/Platform.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -846,7 +847,44 @@ void unmapFile(const std::uint8_t* view, std::uint64_t) noexcept {
     }
 }
 
-void watchMappedFileFaults(const std::uint8_t*, std::uint64_t, void (*)() noexcept) {}
+namespace {
+
+std::atomic<std::uintptr_t> watchedBegin {0};
+std::atomic<std::uintptr_t> watchedEnd {0};
+std::atomic<void (*)() noexcept> watchedOnFault {nullptr};
+
+// A read of the watched mapping that the system cannot serve (the file on a
+// network share or a removable disk went away: EXCEPTION_IN_PAGE_ERROR; an
+// access violation where a file was cut short under the view) ends the run
+// through `onFault`. Any other exception goes on to its usual handling.
+LONG CALLBACK onMappedFault(EXCEPTION_POINTERS* exception) {
+    const EXCEPTION_RECORD* record = exception->ExceptionRecord;
+    if ((record->ExceptionCode == EXCEPTION_IN_PAGE_ERROR || record->ExceptionCode == EXCEPTION_ACCESS_VIOLATION) &&
+        record->NumberParameters >= 2) {
+        const auto address = static_cast<std::uintptr_t>(record->ExceptionInformation[1]);
+        void (*onFault)() noexcept = watchedOnFault.load();
+        if (onFault != nullptr && address >= watchedBegin.load() && address < watchedEnd.load()) {
+            onFault();
+        }
+    }
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+
+} // namespace
+
+void watchMappedFileFaults(const std::uint8_t* begin, std::uint64_t size, void (*onFault)() noexcept) {
+    watchedOnFault.store(nullptr);
+    if (begin == nullptr || size == 0) {
+        watchedBegin.store(0);
+        watchedEnd.store(0);
+        return;
+    }
+    watchedBegin.store(reinterpret_cast<std::uintptr_t>(begin));
+    watchedEnd.store(reinterpret_cast<std::uintptr_t>(begin) + static_cast<std::uintptr_t>(size));
+    watchedOnFault.store(onFault);
+    static const PVOID handler = ::AddVectoredExceptionHandler(1, onMappedFault);
+    (void)handler;
+}
 
 void writeToStandardOutputNow(std::string_view text) noexcept {
     const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);

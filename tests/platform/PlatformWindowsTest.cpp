@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -311,6 +313,35 @@ TEST(PlatformWindows, ReparsePointsCountAsLinksAndAreNotFollowed) {
     ASSERT_EQ(platform::openRegularFileAt(chosen.handle, "victim", file, size), 0);
     platform::closeHandle(file);
     EXPECT_EQ(size, 4U);
+}
+
+// A read of a watched mapping that the system cannot serve calls the
+// watcher on the faulting thread (which ends the process in the program; here
+// it ends only that thread). Reserved memory that holds no pages faults the
+// same way a view whose file went away does.
+std::atomic<int> faultsSeen {0};
+
+void countFaultAndEndThread() noexcept {
+    faultsSeen.fetch_add(1);
+    ::ExitThread(0);
+}
+
+DWORD WINAPI readFirstByte(LPVOID memory) {
+    return *static_cast<volatile const std::uint8_t*>(memory);
+}
+
+TEST(PlatformWindows, AFaultInTheWatchedMappingEndsThroughTheWatcher) {
+    constexpr std::size_t size = std::size_t {1} << 16U;
+    void* reserved = ::VirtualAlloc(nullptr, size, MEM_RESERVE, PAGE_NOACCESS);
+    ASSERT_NE(reserved, nullptr);
+    platform::watchMappedFileFaults(static_cast<const std::uint8_t*>(reserved), size, countFaultAndEndThread);
+    const HANDLE thread = ::CreateThread(nullptr, 0, readFirstByte, reserved, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    EXPECT_EQ(::WaitForSingleObject(thread, 10000), WAIT_OBJECT_0);
+    ::CloseHandle(thread);
+    platform::watchMappedFileFaults(nullptr, 0, nullptr);
+    ::VirtualFree(reserved, 0, MEM_RELEASE);
+    EXPECT_EQ(faultsSeen.load(), 1);
 }
 
 } // namespace
