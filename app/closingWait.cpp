@@ -1,6 +1,6 @@
 #include "app/closingWait.h"
 
-bool waitsBeforeClosing(bool argumentMode, std::optional<unsigned> consoleProcesses, bool inputIsConsole,
+bool waitsBeforeClosing(bool endedWithAWait, std::optional<unsigned> consoleProcesses, bool inputIsConsole,
                         bool outputIsConsole) {
-    return argumentMode && consoleProcesses == 1U && inputIsConsole && outputIsConsole;
+    return !endedWithAWait && consoleProcesses == 1U && inputIsConsole && outputIsConsole;
 }

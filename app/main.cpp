@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <exception>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -47,7 +48,9 @@ int printText(const std::string& text, const char* what) {
     return exitSuccess;
 }
 
-int run(int argc, char** argv) {
+// `endedWithAWait` tells whether the run's last act was a wait for the user
+// (the interactive run's pause or final wait).
+int run(int argc, char** argv, bool& endedWithAWait) {
     const std::vector<std::string> arguments = platform::commandLineArguments(argc, argv);
     std::string error;
     const std::optional<CommandLine> options = parseCommandLine(arguments, error);
@@ -75,6 +78,7 @@ int run(int argc, char** argv) {
     platform::outliveClosedOutput();
     Console console(stdin, stdout, options->interactive);
     const int status = runUnpacker(console, *options);
+    endedWithAWait = console.endedWithAWait();
     // As for the listing: messages that could not be written (a full disk
     // under a redirected log, a closed output) are a failure, said on
     // standard error, whatever became of the files.
@@ -96,18 +100,24 @@ void waitBeforeClosing() {
     std::fflush(stdout);
 }
 
-int guardedRun(int argc, char** argv, bool& holdWindow) {
+// What the console was at the start: whether the window is the run's own.
+struct ConsoleAtStart {
+    std::optional<unsigned> processes;
+    bool inputIsConsole = false;
+    bool outputIsConsole = false;
+};
+
+int guardedRun(int argc, char** argv, ConsoleAtStart& start, bool& endedWithAWait) {
     // The one outermost handler: whatever no stage turned into a message of
     // its own ends the run here with one, never by std::terminate.
     try {
         platform::returnLargeBlocksPromptly();
         platform::prepareConsole();
-        holdWindow = waitsBeforeClosing(argc > 1, platform::consoleProcessCount(), platform::isTerminal(stdin),
-                                        platform::isTerminal(stdout));
+        start = {platform::consoleProcessCount(), platform::isTerminal(stdin), platform::isTerminal(stdout)};
         // Before any other thread exists, so that only the watcher takes the signals.
         watchForInterruptions();
         platform::reportOversizedWrites();
-        return run(argc, argv);
+        return run(argc, argv, endedWithAWait);
     } catch (const std::bad_alloc&) {
         return endUnexpectedly("Error: not enough memory for the run", nullptr);
     } catch (const std::system_error& error) {
@@ -120,9 +130,10 @@ int guardedRun(int argc, char** argv, bool& holdWindow) {
 } // namespace
 
 int main(int argc, char** argv) {
-    bool holdWindow = false;
-    const int status = guardedRun(argc, argv, holdWindow);
-    if (holdWindow) {
+    ConsoleAtStart start;
+    bool endedWithAWait = false;
+    const int status = guardedRun(argc, argv, start, endedWithAWait);
+    if (waitsBeforeClosing(endedWithAWait, start.processes, start.inputIsConsole, start.outputIsConsole)) {
         waitBeforeClosing();
     }
     return status;

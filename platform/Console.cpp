@@ -20,6 +20,7 @@ std::string Console::shown(std::string_view text) const {
 }
 
 void Console::write(std::string_view text, bool lineEnd) {
+    endedWithAWait_ = false;
     if (holds_ == 0) {
         send(text, lineEnd);
         return;
@@ -117,11 +118,13 @@ void Console::pause() {
     flush();
     platform::waitForKey(in_);
     line("");
+    endedWithAWait_ = true;
 }
 
 void Console::finalWait() {
     flush();
     if (interactive_) {
         platform::waitAtEnd(in_);
+        endedWithAWait_ = true;
     }
 }

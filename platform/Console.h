@@ -72,6 +72,9 @@ public:
     void pause();
     // The wait after "Finish!" in an interactive run (platform::waitAtEnd).
     void finalWait();
+    // Whether the last thing this console did was one of those waits: the
+    // user has read the transcript's end.
+    bool endedWithAWait() const { return endedWithAWait_; }
 
     // A name taken from a package as this console shows it: on a terminal,
     // control bytes (below 0x20 except tab, and 0x7F) as \xNN, so that a name
@@ -94,6 +97,7 @@ private:
     bool interactive_;
     bool toTerminal_;
     int writeError_ = 0;
+    bool endedWithAWait_ = false;
     std::string startFolder_;
     unsigned holds_ = 0;
     std::string held_;

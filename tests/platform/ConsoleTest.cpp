@@ -47,6 +47,26 @@ TEST(ReadInteger, AsksAgainAfterEachReplyThatIsNotAnInteger) {
     EXPECT_EQ(asked, 3);
 }
 
+// Whether the user has been waited for after the last line: a console window
+// made for the run is held open only when not.
+TEST(Console, KnowsWhetherItEndedWithAWait) {
+    ConsoleCapture capture("x\ny\n");
+    Console& console = capture.console();
+    EXPECT_FALSE(console.endedWithAWait());
+    console.line("Now Exit");
+    console.pause();
+    EXPECT_TRUE(console.endedWithAWait());
+    console.line("more");
+    EXPECT_FALSE(console.endedWithAWait());
+    console.finalWait();
+    EXPECT_TRUE(console.endedWithAWait());
+
+    ConsoleCapture scripted("", false);
+    scripted.console().pause();
+    scripted.console().finalWait();
+    EXPECT_FALSE(scripted.console().endedWithAWait()) << "a scripted run waits for no one";
+}
+
 TEST(Console, LinesEndWithLineEnd) {
     ConsoleCapture capture("");
     capture.console().line("a");
