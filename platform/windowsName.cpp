@@ -39,7 +39,10 @@ bool isDeviceName(std::string_view component) {
     }
     const std::string_view number = base.substr(3);
     if (number.size() == 1) {
-        return number[0] >= '1' && number[0] <= '9';
+        // A lone superscript one, two or three byte is no UTF-8, so the whole
+        // name is read as Latin-1 (windowsNameOf), where it is that digit.
+        return (number[0] >= '1' && number[0] <= '9') || number[0] == '\xB9' || number[0] == '\xB2' ||
+               number[0] == '\xB3';
     }
     // Superscript one, two and three in UTF-8.
     return number == "\xC2\xB9" || number == "\xC2\xB2" || number == "\xC2\xB3";

@@ -56,6 +56,8 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase {"Com9Extension", "com9.png", true},
         NameCase {"Lpt5", "Lpt5", true},
         NameCase {"ComSuperscriptOne", "COM\xC2\xB9", true},
+        NameCase {"ComSuperscriptOneInLatin1", "COM\xB9", true},
+        NameCase {"LptSuperscriptThreeInLatin1WithExtension", "lpt\xB3.txt", true},
         NameCase {"LptSuperscriptThree", "lpt\xC2\xB3.txt", true},
         NameCase {"Com0IsAName", "COM0", false},
         NameCase {"Com10IsAName", "COM10", false},
