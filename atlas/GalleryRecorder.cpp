@@ -41,10 +41,18 @@ std::vector<std::string> diskComponents(const PathList& path) {
     return components;
 }
 
-// The last name of a folder's path, for the page's title.
+// The last name of a folder's path, for the page's title ("-o ." names the
+// current folder, not ".").
 std::string folderName(std::string_view path) {
-    while (path.size() > 1U && (path.back() == '/' || path.back() == '\\')) {
-        path.remove_suffix(1);
+    for (;;) {
+        while (path.size() > 1U && (path.back() == '/' || path.back() == '\\')) {
+            path.remove_suffix(1);
+        }
+        if (path.size() > 2U && path.back() == '.' && (path[path.size() - 2U] == '/' || path[path.size() - 2U] == '\\')) {
+            path.remove_suffix(1);
+            continue;
+        }
+        break;
     }
     const std::size_t cut = path.find_last_of("/\\");
     return std::string(cut == std::string_view::npos || path.size() == 1U ? path : path.substr(cut + 1U));

@@ -118,6 +118,18 @@ TEST_F(Gallery, ShowsOnlyTheSelectedAtlasesAndEachPackageHasItsOwn) {
     }
 }
 
+// Written into the current folder ("-o ."), the page is titled by that
+// folder's name.
+TEST_F(Gallery, ThePageOfTheCurrentFolderBearsItsName) {
+    const fs::path a = write("a.rsb", galleryPlan());
+    const fs::path out = folder.path() / "here";
+    fs::create_directories(out);
+    const BinaryRun result = runBinary(out, {a.string(), "-f", indexPath.string(), "--gallery", "--only", "ui/*", "-o", "."}, "");
+    EXPECT_EQ(result.status, 0) << result.out;
+    const std::string page = readFileText(out / "Gallery.html");
+    EXPECT_NE(page.find("<title>Gallery of here<"), std::string::npos) << page.substr(0, 400);
+}
+
 // img/a alone costs 720000 bytes extracted and 720000 of pixels; its
 // thumbnail 256 x 128 x 4 more; Information.json is charged first. A budget
 // of those alone passes without the gallery and ends the run with it, which
