@@ -72,6 +72,7 @@ GalleryRecorder::GalleryRecorder(const AtlasPlan& plan, const PackageRecords& re
         GallerySection& section = page_.sections.emplace_back();
         section.groupName = nameText(records.groups[visit.group].name);
         section.subGroupName = nameText(records.subGroups[visit.subGroup].name);
+        section.subGroup = visit.subGroup;
         for (const PlannedAtlas& planned : visit.atlases) {
             GalleryAtlas& atlas = section.atlases.emplace_back();
             atlas.name = records.packetFileLists[visit.subGroup][planned.entry].name.view();

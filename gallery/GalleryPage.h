@@ -34,6 +34,7 @@ struct GallerySection {
     std::string groupName;
     std::string subGroupName;
     std::vector<GalleryAtlas> atlases;
+    std::uint32_t subGroup = 0; // the packet's number in the package: the visits of one packet share it
 };
 
 struct GalleryPage {

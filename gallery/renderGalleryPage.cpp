@@ -1,5 +1,6 @@
 #include "gallery/renderGalleryPage.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <string_view>
@@ -160,7 +161,14 @@ std::string renderGalleryPage(const GalleryPage& page) {
                       {"cards", cards}});
     }
     data += "]";
-    std::string summary = all.text() + " in " + plural(page.sections.size(), "packet", "packets");
+    // A packet visited twice (named by two groups) is one packet.
+    std::vector<std::uint32_t> packets;
+    for (const GallerySection& section : page.sections) {
+        packets.push_back(section.subGroup);
+    }
+    std::sort(packets.begin(), packets.end());
+    packets.erase(std::unique(packets.begin(), packets.end()), packets.end());
+    std::string summary = all.text() + " in " + plural(packets.size(), "packet", "packets");
     if (!page.endReason.empty()) {
         summary += ". The run ended early: " + displayName(page.endReason);
     }

@@ -91,6 +91,17 @@ TEST(RenderGalleryPage, ShowsEveryStateWithItsReasonAndTheRunsEnd) {
     EXPECT_EQ(occurrences(html, "data-index="), 1U) << "only written atlases open in the viewer";
 }
 
+// A packet that two groups name is shown twice, and counted once.
+TEST(RenderGalleryPage, APacketVisitedTwiceCountsOnce) {
+    GalleryAtlas atlas;
+    atlas.name = "a";
+    GalleryPage page;
+    page.sections = {GallerySection {"G1", "S", {atlas}, 4}, GallerySection {"G2", "S", {atlas}, 4},
+                     GallerySection {"G2", "T", {atlas}, 5}};
+    const std::string html = renderGalleryPage(page);
+    EXPECT_NE(html.find("3 atlases: 0 written, 3 not reached in 2 packets"), std::string::npos);
+}
+
 TEST(RenderGalleryPage, ThePolicyAdmitsNothingFromTheNetworkAndOnlyTheOwnScriptByHash) {
     const std::string html = renderGalleryPage(GalleryPage {});
     const std::size_t policy = html.find("http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
