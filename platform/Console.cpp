@@ -64,7 +64,7 @@ std::optional<std::string> Console::readLine() {
     std::string result;
     bool any = false;
     for (;;) {
-        const int c = platform::readCharacter(in_);
+        const int c = std::fgetc(in_);
         if (c == EOF) {
             break;
         }

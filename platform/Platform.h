@@ -60,11 +60,6 @@ std::optional<std::string> homeFolder();
 // True when the stream is attached to a terminal (Windows: to a console; a
 // character device such as NUL is not one).
 bool isTerminal(std::FILE* stream);
-// One byte of input; EOF at the end of input or on an error. A read that a
-// signal interrupts (which the program's own signals never do, but an
-// emulator's may) is made again: the interruption, if it is one, is the
-// watcher's to act on.
-int readCharacter(std::FILE* in);
 // Waits for one key: one key press when `in` is a terminal (no Enter needed),
 // otherwise one character. End of input ends the wait. The terminal's
 // settings are restored by restoreTerminal if the run is interrupted meanwhile.

@@ -89,17 +89,6 @@ SavedTerminal& savedTerminal() {
 
 } // namespace
 
-int readCharacter(std::FILE* in) {
-    for (;;) {
-        errno = 0;
-        const int c = std::fgetc(in);
-        if (c != EOF || std::feof(in) != 0 || errno != EINTR) {
-            return c;
-        }
-        std::clearerr(in);
-    }
-}
-
 void waitForKey(std::FILE* in) {
     const int fd = ::fileno(in);
     termios saved {};
@@ -120,21 +109,20 @@ void waitForKey(std::FILE* in) {
         // Never wait with the lock held: the interruption handler takes it
         // to give the terminal back before the run ends.
         if (!changed) {
-            (void)readCharacter(in);
+            (void)std::fgetc(in);
             return;
         }
         char key = 0;
-        while (::read(fd, &key, 1) < 0 && errno == EINTR) {
-        }
+        (void)::read(fd, &key, 1);
         const std::lock_guard<std::mutex> hold(terminal.lock);
         (void)::tcsetattr(fd, TCSANOW, &saved);
         terminal.changed = false;
         return;
     }
-    (void)readCharacter(in);
+    (void)std::fgetc(in);
 }
 
-void waitAtEnd(std::FILE* in) { (void)readCharacter(in); }
+void waitAtEnd(std::FILE* in) { (void)std::fgetc(in); }
 
 void restoreTerminal() noexcept {
     SavedTerminal& terminal = savedTerminal();

@@ -470,8 +470,6 @@ bool isTerminal(std::FILE* stream) {
     return handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode) != 0;
 }
 
-int readCharacter(std::FILE* in) { return std::fgetc(in); }
-
 void waitForKey(std::FILE* in) {
     if (isTerminal(in)) {
         // One key press, as the console's "pause" takes it; an extended key

@@ -8,18 +8,11 @@
 #include <poll.h>
 #include <pty.h>
 #include <termios.h>
-#include <pthread.h>
-#include <signal.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <chrono>
-#include <cstdio>
-#include <thread>
 #endif
 
-#include "platform/Platform.h"
 #include "support/ConsoleCapture.h"
 
 namespace {
@@ -73,36 +66,6 @@ TEST(Console, KnowsWhetherItEndedWithAWait) {
     scripted.console().finalWait();
     EXPECT_FALSE(scripted.console().endedWithAWait()) << "a scripted run waits for no one";
 }
-
-#ifndef _WIN32
-void takeSignal(int) {}
-
-// A read that a signal interrupts is made again, rather than taken for the
-// end of input: a wait for a key does not end by itself.
-TEST(ReadCharacter, AReadInterruptedByASignalIsMadeAgain) {
-    int ends[2];
-    ASSERT_EQ(::pipe(ends), 0);
-    std::FILE* in = ::fdopen(ends[0], "r");
-    ASSERT_NE(in, nullptr);
-    struct sigaction handler {};
-    handler.sa_handler = takeSignal; // without SA_RESTART: the read fails with EINTR
-    sigemptyset(&handler.sa_mask);
-    struct sigaction before {};
-    ASSERT_EQ(::sigaction(SIGUSR1, &handler, &before), 0);
-    std::atomic<int> got {-2};
-    std::thread reader([&] { got = platform::readCharacter(in); });
-    for (int i = 0; i < 5; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        ::pthread_kill(reader.native_handle(), SIGUSR1);
-    }
-    ASSERT_EQ(::write(ends[1], "k", 1), 1);
-    reader.join();
-    EXPECT_EQ(got.load(), 'k');
-    (void)::sigaction(SIGUSR1, &before, nullptr);
-    std::fclose(in);
-    ::close(ends[1]);
-}
-#endif
 
 TEST(Console, LinesEndWithLineEnd) {
     ConsoleCapture capture("");
