@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <limits>
 #include <memory>
 #include <new>
 #include <optional>
@@ -265,6 +266,14 @@ private:
         const std::uint32_t k = plan_.visits[v].subGroup;
         pool_->submitResident(taskOrder(v, 0), packetCost(k), [this, v, k](MemoryCharge charge) {
             VisitWork& work = work_[v];
+            if (pastFailedOpening(taskOrder(v, 0))) {
+                // An earlier packet could not be opened, and the run ends
+                // there: this one would be inflated for nothing.
+                work.lead.close();
+                work.opened.set_exception(
+                    std::make_exception_ptr(std::logic_error("a packet after one that failed to open was reported")));
+                return;
+            }
             try {
                 // Cheap checks first: a bad list should not cost an inflation,
                 // and the lead reads the files the list names.
@@ -296,15 +305,36 @@ private:
                 work.opened.set_value(std::move(opened));
             } catch (...) {
                 work.lead.close();
+                noteFailedOpening(taskOrder(v, 0));
                 work.opened.set_exception(std::current_exception());
             }
         });
+    }
+
+    // A packet that cannot be opened ends the run when the report reaches
+    // it, so the tasks queued for later packets are of no use from then on.
+    // Without this mark, the workers went on inflating up to two more
+    // packets of any size while the report caught up with the failure.
+    void noteFailedOpening(std::uint64_t order) {
+        std::uint64_t earliest = firstFailedOpening_.load(std::memory_order_relaxed);
+        while (order < earliest &&
+               !firstFailedOpening_.compare_exchange_weak(earliest, order, std::memory_order_relaxed)) {
+        }
+    }
+    bool pastFailedOpening(std::uint64_t order) const {
+        return order > firstFailedOpening_.load(std::memory_order_relaxed);
     }
 
     OrderedWorkPool::Submission encodeTask(std::size_t v, std::size_t a, SharedPacket packet) {
         const PlannedAtlas& atlas = plan_.visits[v].atlases[a];
         return {taskOrder(v, a + 1U), atlasCost(atlas),
                 [this, v, a, packet = std::move(packet)](MemoryCharge charge) mutable {
+                    if (pastFailedOpening(taskOrder(v, a + 1U))) {
+                        EncodedAtlas skipped;
+                        skipped.outcome.failureReason = "an earlier packet failed to open";
+                        deliver(v, a, std::move(skipped));
+                        return;
+                    }
                     const PacketFileEntry& entry =
                         records_.packetFileLists[plan_.visits[v].subGroup][plan_.visits[v].atlases[a].entry];
                     // The entry was checked against its block when the packet was opened.
@@ -723,6 +753,9 @@ private:
     std::vector<VisitWork> work_;
     const std::uint64_t cutoff_;
     std::uint64_t poolBudget_ = 0;
+    // The task order of the earliest packet that failed to open (see
+    // noteFailedOpening); the largest order while none has.
+    std::atomic<std::uint64_t> firstFailedOpening_ {std::numeric_limits<std::uint64_t>::max()};
     std::optional<GalleryRecorder> gallery_;
     // Last, so that it goes first: its threads use the members above.
     std::unique_ptr<OrderedWorkPool> pool_;
