@@ -6,40 +6,6 @@ namespace {
 
 bool isSeparator(char c) { return c == '/' || c == '\\'; }
 
-// Both levels use the same walk: units of the pattern are matched in order,
-// and on a mismatch only the most recent star is given one more unit. Every
-// stretch between two stars has a fixed number of units, so placing it at
-// its earliest fit is never worse than a later one, and the walk needs no
-// deeper backtracking: it takes at most (pattern units) x (subject units)
-// unit comparisons.
-template <typename IsStar, typename UnitMatches>
-bool starWalk(std::size_t patternCount, std::size_t subjectCount, IsStar isStar, UnitMatches unitMatches) {
-    std::size_t p = 0;
-    std::size_t s = 0;
-    bool haveStar = false;
-    std::size_t starAt = 0;     // the pattern unit after the last star
-    std::size_t resumeFrom = 0; // the subject unit the last star would take next
-    while (s < subjectCount) {
-        if (p < patternCount && isStar(p)) {
-            haveStar = true;
-            starAt = ++p;
-            resumeFrom = s;
-        } else if (p < patternCount && unitMatches(p, s)) {
-            ++p;
-            ++s;
-        } else if (haveStar) {
-            p = starAt;
-            s = ++resumeFrom;
-        } else {
-            return false;
-        }
-    }
-    while (p < patternCount && isStar(p)) {
-        ++p;
-    }
-    return p == patternCount;
-}
-
 // The bytes of the character at `at` in `text`: a whole UTF-8 sequence where
 // one starts there, else the one byte.
 std::size_t characterLength(std::string_view text, std::size_t at) {
@@ -56,40 +22,60 @@ std::size_t characterLength(std::string_view text, std::size_t at) {
     return length;
 }
 
-// The walk of starWalk within one component, where `?` takes one character
-// of the name (all the bytes of a UTF-8 character, a Chinese name's as much
-// as a Latin one's), and a star gives up a character at a time. A literal
-// run of valid UTF-8 can only match at a character's start, so comparing it
-// byte by byte keeps to characters too.
-bool componentMatches(std::string_view pattern, std::string_view name) {
+// Both levels use the same walk: units of the pattern are matched in order,
+// and on a mismatch only the most recent star is given one more step of the
+// subject. Every stretch between two stars takes a fixed run of the subject
+// from wherever it starts, so placing it at its earliest fit is never worse
+// than a later one, and the walk needs no deeper backtracking: it takes at
+// most (pattern units) x (subject units) unit comparisons.
+// `take(p, s)` is how many units of the subject pattern unit p matches at s
+// (0 when it does not), `step(s)` how many a star gives up at s; both are
+// at least 1 where they are asked and at most what is left of the subject.
+template <typename IsStar, typename Take, typename Step>
+bool starWalk(std::size_t patternCount, std::size_t subjectCount, IsStar isStar, Take take, Step step) {
     std::size_t p = 0;
     std::size_t s = 0;
     bool haveStar = false;
-    std::size_t starAt = 0;
-    std::size_t resumeFrom = 0;
-    while (s < name.size()) {
-        if (p < pattern.size() && pattern[p] == '*') {
+    std::size_t starAt = 0;     // the pattern unit after the last star
+    std::size_t resumeFrom = 0; // where in the subject the last star would take more
+    while (s < subjectCount) {
+        std::size_t taken = 0;
+        if (p < patternCount && isStar(p)) {
             haveStar = true;
             starAt = ++p;
             resumeFrom = s;
-        } else if (p < pattern.size() && pattern[p] == '?') {
+        } else if (p < patternCount && (taken = take(p, s)) != 0) {
             ++p;
-            s += characterLength(name, s);
-        } else if (p < pattern.size() && pattern[p] == name[s]) {
-            ++p;
-            ++s;
+            s += taken;
         } else if (haveStar) {
             p = starAt;
-            resumeFrom += characterLength(name, resumeFrom);
+            resumeFrom += step(resumeFrom);
             s = resumeFrom;
         } else {
             return false;
         }
     }
-    while (p < pattern.size() && pattern[p] == '*') {
+    while (p < patternCount && isStar(p)) {
         ++p;
     }
-    return p == pattern.size();
+    return p == patternCount;
+}
+
+// Within one component `?` takes one character of the name (all the bytes
+// of a UTF-8 character, a Chinese name's as much as a Latin one's), and a
+// star gives up a character at a time. A literal run of valid UTF-8 can only
+// match at a character's start, so comparing it byte by byte keeps to
+// characters too.
+bool componentMatches(std::string_view pattern, std::string_view name) {
+    return starWalk(
+        pattern.size(), name.size(), [&](std::size_t p) { return pattern[p] == '*'; },
+        [&](std::size_t p, std::size_t s) -> std::size_t {
+            if (pattern[p] == '?') {
+                return characterLength(name, s);
+            }
+            return pattern[p] == name[s] ? 1U : 0U;
+        },
+        [&](std::size_t s) { return characterLength(name, s); });
 }
 
 } // namespace
@@ -125,11 +111,11 @@ bool CompiledPattern::matches(std::span<const std::string_view> pathComponents) 
             // star: those are decided without the walk.
             const Part& part = parts_[p];
             const std::string_view component(text_.data() + part.offset, part.length);
-            if (part.literal) {
-                return component == pathComponents[s];
-            }
-            return part.anyName || componentMatches(component, pathComponents[s]);
-        });
+            const bool matched = part.literal ? component == pathComponents[s]
+                                              : part.anyName || componentMatches(component, pathComponents[s]);
+            return matched ? std::size_t {1} : std::size_t {0};
+        },
+        [](std::size_t) { return std::size_t {1}; });
 }
 
 bool matchesPattern(std::string_view pattern, std::string_view path) {
