@@ -41,6 +41,27 @@ std::vector<std::string> diskComponents(const PathList& path) {
     return components;
 }
 
+// The same key for the paths of the components `path` that name one file:
+// the components as they are, and on Windows, whose file names ignore
+// letter case, with ASCII letters in lower case. (Windows also folds other
+// letters; two such names are taken as two files, so that a card is never
+// said to be replaced when it was not.)
+std::string pathKey(const std::vector<std::string>& path) {
+    std::string key;
+    for (const std::string& component : path) {
+        key += component;
+        key.push_back('\0');
+    }
+#ifdef _WIN32
+    for (char& c : key) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+#endif
+    return key;
+}
+
 // The last name of a folder's path, for the page's title ("-o ." names the
 // current folder, not ".").
 std::string folderName(std::string_view path) {
@@ -109,6 +130,7 @@ bool GalleryRecorder::reported(Console& console, OutputFolder& folder, std::size
     atlas->state = AtlasState::written;
     atlas->pngBytes = outcome.pngBytes;
     atlas->pngPath = diskComponents(pngPathBelow("OutPut", name));
+    showsItsPath(CardPlace {*sectionOf_.at(v), a}, true);
     const PathList thumbnailPath = pngPathBelow("Gallery", name);
     if (const auto reason = folder.writeFile(thumbnailPath, thumbnail)) {
         console.line("\t\t\tThumbnail : Cannot Write File : " + OutputFolder::shown(thumbnailPath) + " : " + *reason);
@@ -134,7 +156,28 @@ void GalleryRecorder::repeated(std::size_t v, std::size_t a, std::size_t earlier
     const GalleryAtlas* before = atlasAt(earlier, a);
     if (atlas != nullptr && before != nullptr) {
         *atlas = *before;
+        if (atlas->state == AtlasState::written) {
+            showsItsPath(CardPlace {*sectionOf_.at(v), a}, false);
+        }
     }
+}
+
+void GalleryRecorder::showsItsPath(CardPlace place, bool replacesOthers) {
+    GalleryAtlas& atlas = page_.sections[place.section].atlases[place.atlas];
+    std::vector<CardPlace>& cards = cardsOfPath_[pathKey(atlas.pngPath)];
+    if (replacesOthers) {
+        const GallerySection& by = page_.sections[place.section];
+        for (const CardPlace& earlier : cards) {
+            GalleryAtlas& replaced = page_.sections[earlier.section].atlases[earlier.atlas];
+            replaced.state = AtlasState::replaced;
+            replaced.reason = "its PNG was replaced by the atlas of the same path in " + by.groupName + " / " +
+                              by.subGroupName;
+            // Its thumbnail, at the same path under "Gallery", was replaced too.
+            replaced.thumbnailPath.clear();
+        }
+        cards.clear();
+    }
+    cards.push_back(place);
 }
 
 std::optional<std::string> GalleryRecorder::writePage(OutputFolder& folder, std::string endReason) {

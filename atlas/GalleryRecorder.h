@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -48,9 +49,19 @@ public:
 
 private:
     GalleryAtlas* atlasAt(std::size_t v, std::size_t a);
+    // The card at `place` now shows the PNG at its path: the cards that
+    // showed an earlier atlas's PNG there are marked replaced.
+    struct CardPlace {
+        std::size_t section = 0;
+        std::size_t atlas = 0;
+    };
+    void showsItsPath(CardPlace place, bool replacesOthers);
 
     const AtlasPlan& plan_;
     const PackageRecords& records_;
     GalleryPage page_;
     std::vector<std::optional<std::size_t>> sectionOf_; // per visit, its section (none: no atlases)
+    // Per PNG path written (pathKey), the cards that show the PNG there: one
+    // atlas, shown once per visit of its packet.
+    std::map<std::string, std::vector<CardPlace>> cardsOfPath_;
 };

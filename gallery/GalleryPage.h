@@ -10,6 +10,7 @@ enum class AtlasState {
     failed,     // decoding or writing it failed
     skipped,    // its format code is not in the index file, and the run passed it over
     notReached, // the run ended before it
+    replaced,   // its PNG was written, then replaced by a later atlas of the same path
 };
 
 // One atlas of a packet visit. Names are the package's bytes, untrusted.

@@ -48,6 +48,7 @@ struct Tally {
     std::size_t failed = 0;
     std::size_t skipped = 0;
     std::size_t notReached = 0;
+    std::size_t replaced = 0;
 
     void add(AtlasState state) {
         switch (state) {
@@ -55,9 +56,10 @@ struct Tally {
         case AtlasState::failed: ++failed; break;
         case AtlasState::skipped: ++skipped; break;
         case AtlasState::notReached: ++notReached; break;
+        case AtlasState::replaced: ++replaced; break;
         }
     }
-    std::size_t total() const { return written + failed + skipped + notReached; }
+    std::size_t total() const { return written + failed + skipped + notReached + replaced; }
 
     std::string text() const {
         std::string line = plural(total(), "atlas", "atlases") + ": " + std::to_string(written) + " written";
@@ -69,6 +71,9 @@ struct Tally {
         }
         if (notReached != 0) {
             line += ", " + std::to_string(notReached) + " not reached";
+        }
+        if (replaced != 0) {
+            line += ", " + std::to_string(replaced) + " replaced";
         }
         return line;
     }
@@ -114,6 +119,10 @@ void renderMissingCard(std::string& out, const GalleryAtlas& atlas) {
     case AtlasState::skipped:
         state = "Skipped";
         stateClass = "skipped";
+        break;
+    case AtlasState::replaced:
+        state = "Replaced";
+        stateClass = "replaced";
         break;
     default:
         state = "Not reached";

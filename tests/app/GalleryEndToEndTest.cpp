@@ -170,6 +170,43 @@ TEST_F(Gallery, AThumbnailThatCannotBeWrittenEndsWithStatusOne) {
     EXPECT_NE(readFileText(out / "Gallery.html").find("src=\"OutPut/ui/u.png\""), std::string::npos);
 }
 
+// Two packets with an atlas of the same path: the later PNG replaces the
+// earlier one, so the earlier atlas's cards (one per visit of its packet)
+// must not show the later picture as theirs.
+TEST_F(Gallery, AnAtlasWhosePngALaterAtlasReplacedSaysSo) {
+    pw::Package plan;
+    pw::SubGroup first {.name = "First"};
+    first.files = {atlasFile("img/same", 0, e2e::rgbaPixels)};
+    pw::SubGroup later {.name = "Later", .firstTextureIndex = 1};
+    later.files = {atlasFile("img/same", 0, noise(16, 9))};
+    plan.subGroups = {first, later};
+    plan.textures = {{.width = 2, .height = 2, .format = 0}, {.width = 2, .height = 2, .format = 0}};
+    plan.groups = {{.name = "G1", .slots = {{0, 1, 0}}}, {.name = "G2", .slots = {{0, 2, 0}}},
+                   {.name = "G3", .slots = {{1, 3, 0}}}};
+    const fs::path package = write("same.rsb", plan);
+    const fs::path out = folder.path() / "out";
+    const BinaryRun result = run({package.string(), "-f", indexPath.string(), "--gallery", "-o", out.string()});
+    ASSERT_EQ(result.status, 0) << result.out;
+    ASSERT_EQ(PngFile::read((out / "OutPut/img/same.png").string()).rgba, noise(16, 9));
+
+    const std::string page = readFileText(out / "Gallery.html");
+    EXPECT_NE(page.find("3 atlases: 1 written, 2 replaced in 2 packets"), std::string::npos);
+    EXPECT_NE(page.find("<div class=\"card replaced\"><span class=\"thumb\"><span class=\"state\">Replaced<"),
+              std::string::npos);
+    const std::string reason = "its PNG was replaced by the atlas of the same path in G3 / Later";
+    std::size_t reasons = 0;
+    for (std::size_t at = page.find(reason); at != std::string::npos; at = page.find(reason, at + 1U)) {
+        ++reasons;
+    }
+    EXPECT_EQ(reasons, 2U) << "both visits of the first packet";
+    std::size_t links = 0;
+    for (std::size_t at = page.find("href=\"OutPut/img/same.png\""); at != std::string::npos;
+         at = page.find("href=\"OutPut/img/same.png\"", at + 1U)) {
+        ++links;
+    }
+    EXPECT_EQ(links, 1U) << "only the later atlas's card shows the PNG";
+}
+
 TEST_F(Gallery, ASecondRunReplacesThePageAndThumbnails) {
     const fs::path package = write("pack.rsb", galleryPlan());
     const fs::path out = folder.path() / "out";
