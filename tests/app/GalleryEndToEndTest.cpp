@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "EndToEndFixture.h"
@@ -193,17 +194,16 @@ TEST_F(Gallery, AnAtlasWhosePngALaterAtlasReplacedSaysSo) {
     EXPECT_NE(page.find("3 atlases: 1 written, 2 replaced in 2 packets"), std::string::npos);
     EXPECT_NE(page.find("<div class=\"card replaced\"><span class=\"thumb\"><span class=\"state\">Replaced<"),
               std::string::npos);
-    const std::string reason = "its PNG was replaced by the atlas of the same path in G3 / Later";
-    std::size_t reasons = 0;
-    for (std::size_t at = page.find(reason); at != std::string::npos; at = page.find(reason, at + 1U)) {
-        ++reasons;
-    }
-    EXPECT_EQ(reasons, 2U) << "both visits of the first packet";
-    std::size_t links = 0;
-    for (std::size_t at = page.find("href=\"OutPut/img/same.png\""); at != std::string::npos;
-         at = page.find("href=\"OutPut/img/same.png\"", at + 1U)) {
-        ++links;
-    }
+    const auto occurrences = [&page](std::string_view part) {
+        std::size_t count = 0;
+        for (std::size_t at = page.find(part); at != std::string::npos; at = page.find(part, at + 1U)) {
+            ++count;
+        }
+        return count;
+    };
+    EXPECT_EQ(occurrences("its PNG was replaced by the atlas of the same path in G3 / Later"), 2U)
+        << "both visits of the first packet";
+    const std::size_t links = occurrences("href=\"OutPut/img/same.png\"");
     EXPECT_EQ(links, 1U) << "only the later atlas's card shows the PNG";
 }
 
