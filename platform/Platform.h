@@ -79,6 +79,10 @@ void returnLargeBlocksPromptly();
 void restoreTerminal() noexcept;
 // The text the system gives for an error number.
 std::string errorText(int errorNumber);
+// The error number the Windows file layer gives for a short name of another
+// entry (see below), whose text is shortNameReason (windowsName.h). Above
+// every number the C library uses; never given on POSIX.
+inline constexpr int shortNameAliasError = 0x10000;
 // Windows refuses a name holding a character it does not allow in file
 // names with the same error (EINVAL) as other invalid names; given that
 // error and the path or name it came from, the reason naming the character
@@ -108,7 +112,11 @@ EntryKind entryKind(NativeHandle folder, const std::string& name, int& error);
 const char* entryKindText(EntryKind kind);
 
 // Every function below returns 0 on success, else the system's error number
-// (errorText gives its text).
+// (errorText gives its text). On Windows a name that is the short (8.3) name
+// of an entry whose long name is another (see mayBeShortName) is refused
+// with shortNameAliasError: through it the run would replace, remove or
+// fill what another name of the package, or another program, put there.
+// The output folder's own path, which the user gives, may hold such names.
 
 // Opens the folder at the system path `path`, creating it and its missing
 // ancestors first. Links on the way are followed: the user named this folder.

@@ -159,8 +159,49 @@ int finalPath(NativeHandle folder, std::wstring& path) {
     }
 }
 
+// True when the two names are the same without regard to letter case, as
+// the system compares names.
+bool sameIgnoringCase(std::wstring_view first, std::wstring_view second) {
+    return ::CompareStringOrdinal(first.data(), static_cast<int>(first.size()), second.data(),
+                                  static_cast<int>(second.size()), TRUE) == CSTR_EQUAL;
+}
+
+// 0 unless the entry at `path` (a folder's full path and `name`) is listed
+// in its folder under another name than `name`, which is then the short
+// (8.3) name of an entry of another long name: shortNameAliasError. A
+// folder lists an entry asked for by either of its names under its long
+// name. Nothing at that name is no alias. Only names of the short form are
+// looked up (mayBeShortName), so most names cost no lookup.
+int refuseShortNameOfAnother(const std::wstring& path, const std::string& name) {
+    if (!mayBeShortName(name)) {
+        return 0;
+    }
+    const std::size_t cut = path.find_last_of(L'\\');
+    // A search would take these for wildcards; no entry has such a name, and
+    // the system refuses it wherever it is used.
+    if (cut == path.npos || path.find_first_of(L"*?<>\"", cut) != path.npos) {
+        return 0;
+    }
+    WIN32_FIND_DATAW listed {};
+    const HANDLE search =
+        ::FindFirstFileExW(path.c_str(), FindExInfoBasic, &listed, FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE) {
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+            return 0;
+        }
+        // An entry that cannot be looked at is not reached either.
+        const int failure = errorNumberOf(error);
+        return failure != 0 ? failure : EIO;
+    }
+    ::FindClose(search);
+    return sameIgnoringCase(std::wstring_view(path).substr(cut + 1), listed.cFileName) ? 0 : shortNameAliasError;
+}
+
 // The full path of `name` in `folder`; EINVAL for a name Windows would take
-// for something else than an entry of that folder.
+// for something else than an entry of that folder, shortNameAliasError for
+// the short name of an entry of another name there. Every name below the
+// output folder reaches the system through here.
 int pathIn(NativeHandle folder, const std::string& name, std::wstring& path) {
     if (name.empty() || name == "." || windowsNameFault(name) != nullptr || name.find_first_of("/\\") != name.npos) {
         return EINVAL;
@@ -172,7 +213,7 @@ int pathIn(NativeHandle folder, const std::string& name, std::wstring& path) {
         path.push_back(L'\\');
     }
     path += wide(name);
-    return 0;
+    return refuseShortNameOfAnother(path, name);
 }
 
 // The kind of an entry from its attributes and, for a reparse point, its
@@ -195,21 +236,18 @@ EntryKind kindOf(DWORD attributes, DWORD reparseTag) {
 // cannot be read. A file system may follow a link without saying so in the
 // handle's attributes: wine follows a Unix symbolic link even when asked for
 // the reparse point itself. The handle's own full path then names the link's
-// target. Letter case may differ: the system gives the name as stored. So
-// may the form of a name: a short (8.3) name such as "LONGNA~1.TXT" opens
-// the entry of the long name, which the handle's path then gives. The path
-// asked for is then compared again with its last name (the folder's part is
-// a handle's own full path, long already) as the folder lists it: the long
-// name of that entry itself, never of what a link points to.
+// target. Letter case may differ: the system gives the name as stored. A
+// short (8.3) name of an entry of another long name never gets here (pathIn
+// refuses it). Where the paths still differ, the path asked for is compared
+// again with its last name (the folder's part is a handle's own full path,
+// long already) as the folder lists it: the name of that entry itself, never
+// of what a link points to.
 int checkAt(HANDLE handle, const std::wstring& path) {
     std::wstring reached;
     if (const int error = finalPath(handle, reached); error != 0) {
         return error;
     }
-    const auto same = [&reached](const std::wstring& other) {
-        return ::CompareStringOrdinal(reached.data(), static_cast<int>(reached.size()), other.data(),
-                                      static_cast<int>(other.size()), TRUE) == CSTR_EQUAL;
-    };
+    const auto same = [&reached](const std::wstring& other) { return sameIgnoringCase(reached, other); };
     if (same(path)) {
         return 0;
     }
@@ -493,6 +531,9 @@ std::string errorText(int errorNumber) {
     // The C runtime has no text of its own for this one.
     if (errorNumber == ELOOP) {
         return "Too many levels of symbolic links";
+    }
+    if (errorNumber == shortNameAliasError) {
+        return std::string(shortNameReason);
     }
     return std::strerror(errorNumber);
 }

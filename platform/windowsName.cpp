@@ -109,6 +109,20 @@ std::optional<std::string> disallowedWindowsCharacter(std::string_view path) {
     return std::nullopt;
 }
 
+bool mayBeShortName(std::string_view component) {
+    const std::u16string name = windowsNameOf(component);
+    const std::size_t dot = name.find(u'.');
+    const std::size_t baseLength = dot == std::u16string::npos ? name.size() : dot;
+    if (baseLength == 0 || baseLength > 8) {
+        return false;
+    }
+    if (dot == std::u16string::npos) {
+        return true;
+    }
+    const std::size_t extensionLength = name.size() - dot - 1;
+    return extensionLength >= 1 && extensionLength <= 3 && name.find(u'.', dot + 1) == std::u16string::npos;
+}
+
 std::u16string windowsNameOf(std::string_view bytes) {
     std::u16string name;
     name.reserve(bytes.size());

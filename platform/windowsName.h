@@ -35,6 +35,19 @@ std::optional<std::string> disallowedWindowsCharacter(std::string_view path);
 // How that reason starts, for callers that are handed it as a text.
 inline constexpr std::string_view disallowedCharacterReasonStart = "the name holds '";
 
+// True when `component` has the form of a short (8.3) name: one to eight
+// characters, then at most one dot and one to three more (counted as the
+// UTF-16 units of windowsNameOf; letter case and which characters they are
+// do not matter). Windows gives a file or folder of a longer name a second,
+// short name of this form ("LONGRE~1.PNG"), and a path holding it reaches
+// that entry; no name of any other form can be that second name of another
+// entry, so the Windows file layer looks only such names up in their folder.
+bool mayBeShortName(std::string_view component);
+// The reason given for a name below the output folder that is the short
+// name of an entry whose long name is another.
+inline constexpr std::string_view shortNameReason =
+    "a name in the path is the short (8.3) name Windows gives another file or folder";
+
 // The UTF-16 name for the bytes of a name: the bytes read as UTF-8 when they
 // are valid UTF-8 (shortest forms, no surrogates, nothing above U+10FFFF),
 // otherwise every byte as the character of the same value (ISO 8859-1), so

@@ -1,15 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "TestLink.h"
+#include "core/PathList.h"
 #include "platform/FileSystem.h"
+#include "platform/OutputFolder.h"
 #include "platform/Platform.h"
 #include "support/TempFolder.h"
 
@@ -155,37 +161,131 @@ TEST(PlatformWindows, UserPathsLongerThanMaxPathWork) {
     }
 }
 
-// A short (8.3) name opens the entry of its long name: the same entry, no
-// link.
-TEST(PlatformWindows, ShortNamesAreTheirLongEntries) {
+// The short (8.3) name the system gives the entry at `path`: its last name
+// in the form GetShortPathNameW gives, or "" when it gives none.
+std::string shortNameOf(const fs::path& path) {
+    std::vector<wchar_t> buffer(32768);
+    const DWORD length = ::GetShortPathNameW(path.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
+    return length == 0 || length >= buffer.size() ? std::string()
+                                                  : utf8(fs::path(std::wstring(buffer.data(), length)).filename());
+}
+
+std::string lowerCase(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return text;
+}
+
+const std::string shortNameRefusal = "a name in the path is the short (8.3) name Windows gives another file or folder";
+
+// A name from the package that is the short (8.3) name Windows gives an entry
+// of another long name would reach that entry: a write through it would
+// replace another file, a removal remove it, a folder of that name receive
+// files meant for another. Every such name is refused, whatever its letter
+// case, and what has the long name stays as it was.
+TEST(PlatformWindows, ShortNamesOfOtherEntriesAreRefused) {
     const TempFolder temp;
-    fs::create_directory(temp.path() / "a folder of a long name");
-    std::ofstream(temp.path() / "a file of a long name.txt") << "long";
-    const auto shortNameOf = [](const fs::path& path) {
-        std::vector<wchar_t> buffer(32768);
-        const DWORD length = ::GetShortPathNameW(path.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
-        return length == 0 ? std::string() : utf8(fs::path(std::wstring(buffer.data(), length)).filename());
-    };
-    const std::string shortFile = shortNameOf(temp.path() / "a file of a long name.txt");
-    const std::string shortFolder = shortNameOf(temp.path() / "a folder of a long name");
+    const fs::path out = temp.path() / "out";
+    fs::create_directories(out / "a folder of a long name");
+    std::ofstream(out / "a file of a long name.txt") << "long";
+    std::ofstream(out / "a folder of a long name" / "inside.txt") << "kept";
+    const std::string shortFile = shortNameOf(out / "a file of a long name.txt");
+    const std::string shortFolder = shortNameOf(out / "a folder of a long name");
     if (shortFile.empty() || shortFile == "a file of a long name.txt") {
         GTEST_SKIP() << "this volume makes no short names";
     }
+    ASSERT_FALSE(shortFolder.empty());
     ASSERT_NE(shortFolder, "a folder of a long name");
-    Folder out;
-    ASSERT_EQ(platform::openFolderPath(utf8(temp.path()), out.handle), 0);
-    int error = 0;
-    EXPECT_EQ(platform::entryKind(out.handle, shortFile, error), platform::EntryKind::file) << shortFile;
-    EXPECT_EQ(platform::entryKind(out.handle, shortFolder, error), platform::EntryKind::folder) << shortFolder;
-    platform::NativeHandle file = platform::noHandle();
-    std::uint64_t size = 0;
-    EXPECT_EQ(platform::openRegularFileAt(out.handle, shortFile, file, size), 0) << shortFile;
-    platform::closeHandle(file);
-    EXPECT_EQ(size, 4U);
-    Folder sub;
-    EXPECT_EQ(platform::openFolderAt(out.handle, shortFolder, false, sub.handle), 0) << shortFolder;
-    EXPECT_EQ(writeNewFile(sub.handle, "inside", "x"), 0);
-    EXPECT_EQ(contentOf(temp.path() / "a folder of a long name" / "inside"), "x");
+    const std::vector<std::string> before = {"a file of a long name.txt", "a folder of a long name",
+                                             "a folder of a long name/inside.txt"};
+
+    Folder folder;
+    ASSERT_EQ(platform::openFolderPath(utf8(out), folder.handle), 0);
+    ASSERT_EQ(writeNewFile(folder.handle, "partial", "new"), 0);
+    struct Call {
+        std::string what;
+        std::function<int()> call;
+    };
+    const std::vector<Call> calls = {
+        {"entryKind of the file",
+         [&] {
+             int error = 0;
+             const platform::EntryKind kind = platform::entryKind(folder.handle, shortFile, error);
+             return kind == platform::EntryKind::other ? error : 0;
+         }},
+        {"openRegularFileAt",
+         [&] {
+             platform::NativeHandle file = platform::noHandle();
+             std::uint64_t size = 0;
+             const int error = platform::openRegularFileAt(folder.handle, shortFile, file, size);
+             platform::closeHandle(file);
+             return error;
+         }},
+        {"createNewFileAt",
+         [&] {
+             platform::NativeHandle file = platform::noHandle();
+             const int error = platform::createNewFileAt(folder.handle, shortFile, file);
+             platform::closeHandle(file);
+             return error;
+         }},
+        {"replaceAt", [&] { return platform::replaceAt(folder.handle, "partial", shortFile); }},
+        {"removeAt", [&] { return platform::removeAt(folder.handle, shortFile); }},
+        {"removeAt in other letter case", [&] { return platform::removeAt(folder.handle, lowerCase(shortFile)); }},
+        {"openFolderAt",
+         [&] {
+             Folder sub;
+             return platform::openFolderAt(folder.handle, shortFolder, false, sub.handle);
+         }},
+        {"openFolderAt creating",
+         [&] {
+             Folder sub;
+             return platform::openFolderAt(folder.handle, lowerCase(shortFolder), true, sub.handle);
+         }},
+    };
+    for (const Call& call : calls) {
+        EXPECT_EQ(platform::errorText(call.call()), shortNameRefusal) << call.what;
+    }
+    // The file a refused replacement would have moved is still there.
+    EXPECT_EQ(platform::removeAt(folder.handle, "partial"), 0);
+
+    // The same names through the output folder, as packet paths.
+    OutputFolder output(utf8(out));
+    const std::vector<std::uint8_t> newBytes = {'n', 'e', 'w'};
+    const std::span<const std::uint8_t> bytes(newBytes);
+    for (const std::string& path : {shortFile, lowerCase(shortFile), shortFolder + "/inside.txt",
+                                    shortFolder + "/new.txt", lowerCase(shortFolder) + "/deeper/new.txt"}) {
+        EXPECT_EQ(output.writeFile(PathList::fromText(path), bytes), shortNameRefusal) << path;
+    }
+    EXPECT_EQ(output.makeFolder(PathList::fromText(shortFolder)), shortNameRefusal);
+    std::vector<std::uint8_t> read;
+    EXPECT_EQ(output.readFile(PathList::fromText(shortFile), 100, read), shortNameRefusal);
+    EXPECT_FALSE(output.removeFile(PathList::fromText(shortFile)));
+
+    std::vector<std::string> after;
+    for (const auto& entry : fs::recursive_directory_iterator(out)) {
+        after.push_back(entry.path().lexically_relative(out).generic_string());
+    }
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(contentOf(out / "a file of a long name.txt"), "long");
+    EXPECT_EQ(contentOf(out / "a folder of a long name" / "inside.txt"), "kept");
+
+    // The long names themselves, in any letter case, and a new name of the
+    // short form are written as ever.
+    EXPECT_EQ(output.writeFile(PathList::fromText("A FILE OF A LONG NAME.TXT"), bytes), std::nullopt);
+    EXPECT_EQ(output.writeFile(PathList::fromText("a folder of a long NAME/inside.txt"), bytes), std::nullopt);
+    EXPECT_EQ(output.writeFile(PathList::fromText("NEWNAME.TXT"), bytes), std::nullopt);
+    EXPECT_EQ(contentOf(out / "a file of a long name.txt"), "new");
+    EXPECT_EQ(contentOf(out / "a folder of a long name" / "inside.txt"), "new");
+    EXPECT_EQ(contentOf(out / "NEWNAME.TXT"), "new");
+
+    // The user may name the output folder by a short name.
+    OutputFolder chosen(utf8(out / fromUtf8(shortFolder)));
+    EXPECT_EQ(chosen.writeFile(PathList::fromText("chosen.txt"), bytes), std::nullopt);
+    EXPECT_EQ(contentOf(out / "a folder of a long name" / "chosen.txt"), "new");
 }
 
 TEST(PlatformWindows, NonAsciiNamesReachTheSystemAsUnicode) {

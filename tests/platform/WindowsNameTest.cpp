@@ -69,6 +69,46 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase {"Latin1Byte", "\xE9t\xE9", false}),
     [](const testing::TestParamInfo<NameCase>& row) { return std::string(row.param.name); });
 
+struct ShortFormCase {
+    const char* name;
+    std::string component;
+    bool shortForm;
+};
+
+class MayBeShortName : public testing::TestWithParam<ShortFormCase> {};
+
+TEST_P(MayBeShortName, TellsTheShortFormAsTheRowSays) {
+    EXPECT_EQ(mayBeShortName(GetParam().component), GetParam().shortForm) << GetParam().component;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, MayBeShortName,
+    testing::Values(
+        ShortFormCase {"WindowsShortName", "LONGRE~1.PNG", true},
+        ShortFormCase {"LowerCase", "longre~1.png", true},
+        ShortFormCase {"HashedWithoutExtension", "LONG~I52", true},
+        ShortFormCase {"OneCharacter", "a", true},
+        ShortFormCase {"EightAndThree", "ABCDEFGH.TXT", true},
+        ShortFormCase {"OneCharacterExtension", "A.B", true},
+        ShortFormCase {"NineBeforeTheDot", "ABCDEFGHI", false},
+        ShortFormCase {"NineBeforeAnExtension", "ABCDEFGHI.TXT", false},
+        ShortFormCase {"FourAfterTheDot", "ABCDEFGH.TEXT", false},
+        ShortFormCase {"TwoDots", "A.B.C", false},
+        ShortFormCase {"NothingBeforeTheDot", ".abc", false},
+        ShortFormCase {"Empty", "", false},
+        ShortFormCase {"LongName", "LongResourceName", false},
+        ShortFormCase {"TemporaryName", ".resunpack-partial-12-0", false},
+        // Characters, not bytes, are counted.
+        ShortFormCase {"Utf8CountsCharacters", "caf\xC3\xA9.png", true},
+        ShortFormCase {"EightChineseCharacters", "\xE5\x9B\xBE\xE5\x9B\xBE\xE5\x9B\xBE\xE5\x9B\xBE"
+                                                 "\xE5\x9B\xBE\xE5\x9B\xBE\xE5\x9B\xBE\xE5\x9B\xBE",
+                       true},
+        ShortFormCase {"NineChineseCharacters", "\xE5\x9B\xBE\xE5\x9B\xBE\xE5\x9B\xBE\xE5\x9B\xBE"
+                                                "\xE5\x9B\xBE\xE5\x9B\xBE\xE5\x9B\xBE\xE5\x9B\xBE\xE5\x9B\xBE",
+                       false},
+        ShortFormCase {"Latin1Byte", "caf\xE9.png", true}),
+    [](const testing::TestParamInfo<ShortFormCase>& row) { return std::string(row.param.name); });
+
 struct ConversionCase {
     const char* name;
     std::string bytes;
