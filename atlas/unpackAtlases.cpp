@@ -419,6 +419,9 @@ private:
             std::vector<std::uint8_t> source;
             for (std::optional<std::size_t> next = work.lead.next(); next && *next < visit.atlases.size();
                  next = work.lead.next()) {
+                if (pastFailedOpening(taskOrder(v, 0))) {
+                    return; // the run ends before this packet
+                }
                 const std::size_t a = *next;
                 if (!poolEncodes(v, a)) {
                     // Not the pool's to encode: passed over by the lead too.
