@@ -89,56 +89,64 @@ TEST(PeakMemory, AWidePacketStaysWithinTheStatedBound) {
     EXPECT_LE(run.peakBytes, bound) << "peak " << run.peakBytes / MiB << " MiB, bound " << bound / MiB << " MiB";
 }
 
+// Three packets: one of two thousand files to write and an atlas, which
+// holds the report up; one whose atlas block is no zlib stream; and one of
+// a `width` x `height` atlas of zeros, compressed.
+void writeThreePackets(const fs::path& path, std::uint32_t width, std::uint32_t height) {
+    pw::Package plan;
+    pw::SubGroup busy {.name = "Busy"};
+    for (int i = 0; i < 2000; ++i) {
+        busy.files.push_back({.path = "busy/file" + std::to_string(i), .data = std::vector<std::uint8_t>(16, 1)});
+    }
+    busy.files.push_back({.path = "busy/atlas", .type = pw::atlasFile,
+                          .data = std::vector<std::uint8_t>(64U * 64U * 4U, 7), .atlasIndex = 0, .width = 64,
+                          .height = 64});
+    pw::SubGroup damaged {.name = "Damaged", .compressionFlags = 1, .firstTextureIndex = 1};
+    damaged.files.push_back({.path = "damaged/atlas", .type = pw::atlasFile,
+                             .data = std::vector<std::uint8_t>(64U * 64U * 4U, 7), .atlasIndex = 0, .width = 64,
+                             .height = 64});
+    damaged.overrides.atlasBlock = std::vector<std::uint8_t>(4096, 0xFF);
+    pw::SubGroup large {.name = "Large", .compressionFlags = 1, .firstTextureIndex = 2};
+    large.files.push_back({.path = "large/atlas", .type = pw::atlasFile,
+                           .data = std::vector<std::uint8_t>(std::size_t {width} * height * 4U, 0), .atlasIndex = 0,
+                           .width = width, .height = height});
+    plan.subGroups = {std::move(busy), std::move(damaged), std::move(large)};
+    plan.textures = {{.width = 64, .height = 64, .format = 0},
+                     {.width = 64, .height = 64, .format = 0},
+                     {.width = width, .height = height, .format = 0}};
+    plan.groups.push_back(pw::Group {.name = "All", .slots = {{.subGroupIndex = 0, .resId = 1},
+                                                               {.subGroupIndex = 1, .resId = 2},
+                                                               {.subGroupIndex = 2, .resId = 3}}});
+    const pw::WrittenPackage written = pw::writePackage(plan);
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(written.bytes.data()), static_cast<std::streamsize>(written.bytes.size()));
+}
+
 // A packet that cannot be opened ends the run, so the packets after it must
-// not be inflated meanwhile. The report is held up by a first packet of two
-// thousand files to write, while the single worker opens the damaged packet
-// and then took up the next one, whose atlas block inflates to 128 MiB.
+// not be inflated meanwhile: while the report writes the first packet's
+// files, the single worker opened the damaged packet and then took up the
+// next one, whose atlas block inflates to 128 MiB. The peak is compared
+// with that of the same packets with a small last atlas, as the tool's peak
+// includes what this process held when it started the tool (under an
+// emulator, memory it has let go of too).
 TEST(PeakMemory, APacketThatFailsToOpenStopsTheOpeningOfTheNext) {
     constexpr std::uint64_t MiB = std::uint64_t {1} << 20;
     const TempFolder folder;
-    {
-        pw::Package plan;
-        pw::SubGroup busy {.name = "Busy"};
-        for (int i = 0; i < 2000; ++i) {
-            busy.files.push_back({.path = "busy/file" + std::to_string(i), .data = std::vector<std::uint8_t>(16, 1)});
-        }
-        busy.files.push_back({.path = "busy/atlas", .type = pw::atlasFile,
-                              .data = std::vector<std::uint8_t>(64U * 64U * 4U, 7), .atlasIndex = 0,
-                              .width = 64, .height = 64});
-        pw::SubGroup damaged {.name = "Damaged", .compressionFlags = 1, .firstTextureIndex = 1};
-        damaged.files.push_back({.path = "damaged/atlas", .type = pw::atlasFile,
-                                 .data = std::vector<std::uint8_t>(64U * 64U * 4U, 7), .atlasIndex = 0,
-                                 .width = 64, .height = 64});
-        damaged.overrides.atlasBlock = std::vector<std::uint8_t>(4096, 0xFF); // no zlib stream
-        constexpr std::uint32_t width = 4096;
-        constexpr std::uint32_t height = 8192;
-        pw::SubGroup large {.name = "Large", .compressionFlags = 1, .firstTextureIndex = 2};
-        large.files.push_back({.path = "large/atlas", .type = pw::atlasFile,
-                               .data = std::vector<std::uint8_t>(std::size_t {width} * height * 4U, 0), .atlasIndex = 0,
-                               .width = width, .height = height});
-        plan.subGroups.push_back(std::move(busy));
-        plan.subGroups.push_back(std::move(damaged));
-        plan.subGroups.push_back(std::move(large));
-        plan.textures.push_back({.width = 64, .height = 64, .format = 0});
-        plan.textures.push_back({.width = 64, .height = 64, .format = 0});
-        plan.textures.push_back({.width = width, .height = height, .format = 0});
-        plan.groups.push_back(pw::Group {.name = "All", .slots = {{.subGroupIndex = 0, .resId = 1},
-                                                                   {.subGroupIndex = 1, .resId = 2},
-                                                                   {.subGroupIndex = 2, .resId = 3}}});
-        const pw::WrittenPackage written = pw::writePackage(plan);
-        std::ofstream(folder.path() / "three.rsb", std::ios::binary)
-            .write(reinterpret_cast<const char*>(written.bytes.data()),
-                   static_cast<std::streamsize>(written.bytes.size()));
-    } // the plan's 128 MiB is let go before the tool starts, as it inherits this process's peak
+    writeThreePackets(folder.path() / "small.rsb", 64, 64);
+    writeThreePackets(folder.path() / "large.rsb", 4096, 8192);
     std::ofstream(folder.path() / "index.json", std::ios::binary) << benchFormatIndex();
 
-    const PeakRun run = runForPeak({(folder.path() / "three.rsb").string(), "-f",
-                                    (folder.path() / "index.json").string(), "-o", (folder.path() / "out").string(),
-                                    "--jobs", "1"});
-    ASSERT_EQ(run.status, 1);
-    ASSERT_TRUE(fs::exists(folder.path() / "out" / "OutPut" / "busy" / "atlas.png"));
-    EXPECT_FALSE(fs::exists(folder.path() / "out" / "OutPut" / "large" / "atlas.png"));
-    EXPECT_LT(run.peakBytes, 64U * MiB) << "peak " << run.peakBytes / MiB << " MiB";
+    PeakRun runs[2];
+    for (int i = 0; i < 2; ++i) {
+        const fs::path out = folder.path() / ("out" + std::to_string(i));
+        runs[i] = runForPeak({(folder.path() / (i == 0 ? "small.rsb" : "large.rsb")).string(), "-f",
+                              (folder.path() / "index.json").string(), "-o", out.string(), "--jobs", "1"});
+        ASSERT_EQ(runs[i].status, 1) << i;
+        ASSERT_TRUE(fs::exists(out / "OutPut" / "busy" / "atlas.png")) << i;
+        EXPECT_FALSE(fs::exists(out / "OutPut" / "large" / "atlas.png")) << i;
+    }
+    EXPECT_LT(runs[1].peakBytes, runs[0].peakBytes + 64U * MiB)
+        << "peak " << runs[1].peakBytes / MiB << " MiB against " << runs[0].peakBytes / MiB << " MiB";
 }
 #endif
 
