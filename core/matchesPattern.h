@@ -8,7 +8,8 @@
 
 // Whether `path` matches the glob `pattern`. Both are cut into components at
 // '/' and '\', alike. Within a component '*' matches any run of characters
-// (also none) and '?' exactly one character (one byte); a component that is
+// (also none) and '?' exactly one character (a whole UTF-8 character; a byte
+// that starts none is a character of its own); a component that is
 // just "**" matches any number of whole components (also none); "**" inside
 // a longer component acts as '*'. Every other character matches only itself:
 // letter case, empty components and "." are taken as they are.

@@ -5,6 +5,12 @@
 #include "core/FatalError.h"
 
 ByteSpan packageRange(ByteSpan package, std::uint64_t offset, std::uint64_t length, std::string_view what) {
+    // An empty range reads nothing, so where it says it starts does not
+    // matter: an empty stored block or name table is accepted wherever it
+    // points, as an empty compressed block and an empty record section are.
+    if (length == 0) {
+        return {};
+    }
     if (!rangeInside(package.size(), offset, length)) {
         throw PackageFormatError(std::string(what) + " at offset " + std::to_string(offset) + " (" +
                                  std::to_string(length) + " bytes) lies outside the package (size " +

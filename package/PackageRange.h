@@ -10,7 +10,8 @@
 // throws PackageFormatError whose reason starts with `what` and gives the
 // offending offset, length and the package size. All arithmetic is 64-bit.
 
-// `length` bytes at `offset`.
+// `length` bytes at `offset`; no bytes, wherever `offset` points, when
+// `length` is 0.
 ByteSpan packageRange(ByteSpan package, std::uint64_t offset, std::uint64_t length, std::string_view what);
 
 // `count` records of `extent` bytes, the first at `offset`, each `stride`

@@ -93,6 +93,25 @@ TEST_P(ExtractPacketFlags, StoredBlocksAreUsedInPlace) {
     EXPECT_EQ(std::string(blocks.atlasData().begin(), blocks.atlasData().end()), "AAAABBBBBB");
 }
 
+// An empty block reads nothing, so its offset is not checked: stored or
+// compressed, it may point anywhere, even past the package's end.
+TEST_P(ExtractPacketFlags, EmptyBlockMayPointPastThePackage) {
+    for (const bool atlasBlockEmpty : {true, false}) {
+        SCOPED_TRACE(atlasBlockEmpty ? "empty atlas data" : "empty resource data");
+        TempFolder folder;
+        OutputFolder out(".");
+        pw::SubGroup sub{.name = "one kind",
+                         .files = {{.path = "only.bin",
+                                    .type = atlasBlockEmpty ? pw::resourceFile : pw::atlasFile,
+                                    .data = bytesOf("only")}},
+                         .compressionFlags = GetParam()};
+        (atlasBlockEmpty ? sub.overrides.atlasDataOffset : sub.overrides.resourceDataOffset) = 0xFFFFFF00U;
+        const Extracted e = readOne(sub);
+        EXPECT_NO_THROW(extractPacket(out, temp, e.bytes, e.records, 0));
+        EXPECT_EQ(fileText("Temp/only.bin"), "only");
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(CompressionFlags, ExtractPacketFlags, testing::Values(0U, 1U, 2U, 3U));
 
 struct DamagedCase {

@@ -1,4 +1,5 @@
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,29 @@ TEST_F(ReadPackage, NameTables) {
                                         "images/ui/atlas_1.ptx", "sounds\\click.wav", "images/big.ptx"}));
     for (std::uint32_t i = 0; i < records.fileNames.count(); ++i) {
         EXPECT_EQ(records.fileNames[i].value, i);
+    }
+}
+
+// An empty name table reads nothing, so where it points is not checked.
+TEST(ReadPackageEmptyNameTables, MayPointPastThePackage) {
+    using Table = std::optional<std::uint32_t> pw::HeaderOverrides::*;
+    const struct {
+        Table offset;
+        Table size;
+        PtrArray<NameTableEntry> PackageRecords::*names;
+    } tables[] = {
+        {&pw::HeaderOverrides::groupNameTableOffset, &pw::HeaderOverrides::groupNameTableSize, &PackageRecords::groupNames},
+        {&pw::HeaderOverrides::subGroupNameTableOffset, &pw::HeaderOverrides::subGroupNameTableSize,
+         &PackageRecords::subGroupNames},
+        {&pw::HeaderOverrides::fileNameTableOffset, &pw::HeaderOverrides::fileNameTableSize, &PackageRecords::fileNames},
+    };
+    for (const auto& table : tables) {
+        pw::Package plan = fixtures::threeSubGroups();
+        plan.header.*table.offset = 0xFFFFFFF0U;
+        plan.header.*table.size = 0U;
+        PackageRecords records;
+        EXPECT_NO_THROW(readPackage(pw::writePackage(plan).bytes, records));
+        EXPECT_EQ((records.*table.names).count(), 0U);
     }
 }
 
