@@ -1,11 +1,12 @@
 // What writing many small files costs the kernel, three ways: under a
 // temporary name renamed to the final one without replacing (as the tool
 // writes where the file system has no nameless files), nameless (O_TMPFILE)
-// and then linked under the final name (as the tool writes a new file on
+// and then linked under the final name through its /proc/self/fd path or
+// straight from its descriptor (AT_EMPTY_PATH; the tool tries that first on
 // Linux), and straight under the final name (a floor: a file cut short by a
 // crash would then stand under its final name).
 //
-//   bench_file_writes FOLDER rename|nameless|direct [COUNT] [BYTES]
+//   bench_file_writes FOLDER rename|nameless|flink|direct [COUNT] [BYTES]
 //
 // Makes FOLDER (which must not exist), writes COUNT files (default 2,100) of
 // BYTES bytes each (default 4,068, a 64 x 64 atlas's PNG), and prints the CPU
@@ -55,15 +56,15 @@ void writeAll(int fd, const std::vector<char>& bytes) {
 
 int main(int argc, char** argv) {
     if (argc < 3 || argc > 5) {
-        std::fprintf(stderr, "usage: bench_file_writes FOLDER rename|nameless|direct [COUNT] [BYTES]\n");
+        std::fprintf(stderr, "usage: bench_file_writes FOLDER rename|nameless|flink|direct [COUNT] [BYTES]\n");
         return 2;
     }
     const std::string folder = argv[1];
     const std::string_view way = argv[2];
     const long count = argc > 3 ? std::strtol(argv[3], nullptr, 10) : 2100;
     const long size = argc > 4 ? std::strtol(argv[4], nullptr, 10) : 4068;
-    if ((way != "rename" && way != "nameless" && way != "direct") || count <= 0 || size < 0) {
-        std::fprintf(stderr, "usage: bench_file_writes FOLDER rename|nameless|direct [COUNT] [BYTES]\n");
+    if ((way != "rename" && way != "nameless" && way != "flink" && way != "direct") || count <= 0 || size < 0) {
+        std::fprintf(stderr, "usage: bench_file_writes FOLDER rename|nameless|flink|direct [COUNT] [BYTES]\n");
         return 2;
     }
     if (::mkdir(folder.c_str(), 0777) != 0) {
@@ -91,15 +92,21 @@ int main(int argc, char** argv) {
             if (::renameat2(dir, temporary.c_str(), dir, name.c_str(), RENAME_NOREPLACE) != 0) {
                 fail("renameat2");
             }
-        } else if (way == "nameless") {
+        } else if (way == "nameless" || way == "flink") {
             const int fd = ::openat(dir, ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);
             if (fd < 0) {
                 fail("openat O_TMPFILE");
             }
             writeAll(fd, bytes);
-            const std::string self = "/proc/self/fd/" + std::to_string(fd);
-            if (::linkat(AT_FDCWD, self.c_str(), dir, name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
-                fail("linkat");
+            if (way == "flink") {
+                if (::linkat(fd, "", dir, name.c_str(), AT_EMPTY_PATH) != 0) {
+                    fail("linkat AT_EMPTY_PATH");
+                }
+            } else {
+                const std::string self = "/proc/self/fd/" + std::to_string(fd);
+                if (::linkat(AT_FDCWD, self.c_str(), dir, name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+                    fail("linkat");
+                }
             }
             ::close(fd);
         } else {

@@ -299,10 +299,39 @@ int createNamelessFileAt(NativeHandle folder, NativeHandle& file) {
 #endif
 }
 
+namespace {
+// Set once linking a file from its descriptor was refused where linking it
+// through /proc then worked, so that the run stops trying.
+std::atomic<bool> linkFromDescriptorRefused {false};
+} // namespace
+
 int nameFileAt(NativeHandle file, NativeHandle folder, const std::string& name) {
+    // Linked straight from its descriptor, the file costs no walk through
+    // /proc (docs/performance.md, "Files linked from their descriptor").
+    // Older kernels allow that only with CAP_DAC_READ_SEARCH, and say ENOENT
+    // otherwise; its /proc/self/fd link always works for the file's opener.
+    bool triedDescriptor = false;
+#ifdef AT_EMPTY_PATH
+    if (!linkFromDescriptorRefused.load(std::memory_order_relaxed)) {
+        errno = 0;
+        if (::linkat(file, "", folder, name.c_str(), AT_EMPTY_PATH) == 0) {
+            return 0;
+        }
+        if (errno != ENOENT && errno != EPERM) {
+            return lastError();
+        }
+        triedDescriptor = true;
+    }
+#endif
     const std::string self = "/proc/self/fd/" + std::to_string(file);
     errno = 0;
-    return ::linkat(AT_FDCWD, self.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : lastError();
+    if (::linkat(AT_FDCWD, self.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+        return lastError();
+    }
+    if (triedDescriptor) {
+        linkFromDescriptorRefused.store(true, std::memory_order_relaxed);
+    }
+    return 0;
 }
 
 namespace {
