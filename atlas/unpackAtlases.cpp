@@ -666,33 +666,40 @@ private:
             writeCopiesLeftOut(v, a, a + 1U);
         }
         work_[v].outcomes[a] = std::move(outcome);
-        if (atlas.lastOfName && !settings_.keepExtracted) {
-            removeDecodedCopies(v, a);
-        }
-        return work_[v].outcomes[a]->succeeded && thumbnailWritten;
+        const bool copiesRemoved = !atlas.lastOfName || settings_.keepExtracted || removeDecodedCopies(v, a);
+        return work_[v].outcomes[a]->succeeded && thumbnailWritten && copiesRemoved;
     }
 
     // Once the last atlas of visit v naming the same file as atlas `last` has
     // been handled, the extracted copy has served its purpose: it is removed
     // when every one of those atlases was written as a PNG, and kept for
-    // inspection when one of them failed or was skipped.
-    void removeDecodedCopies(std::size_t v, std::size_t last) {
+    // inspection when one of them failed or was skipped. False, said on the
+    // console, when a copy is there and cannot be removed: the run goes on,
+    // and ends with status 1.
+    bool removeDecodedCopies(std::size_t v, std::size_t last) {
         const std::vector<PlannedAtlas>& atlases = plan_.visits[v].atlases;
         const std::uint32_t first = atlases[last].firstOfName;
         for (std::size_t b = first; b <= last; ++b) {
             const std::optional<DecodeOutcome>& outcome = work_[v].outcomes[b];
             if (atlases[b].firstOfName == first && !(outcome && outcome->succeeded)) {
-                return;
+                return true;
             }
         }
+        bool removed = true;
         for (std::size_t b = first; b <= last; ++b) {
             // A copy left out was never written, and nothing stood at its
             // name: there is nothing to remove.
             if (atlases[b].firstOfName == first && !work_[v].copyLeftOut[b]) {
                 const PacketFileEntry& entry = records_.packetFileLists[plan_.visits[v].subGroup][atlases[b].entry];
-                (void)folder_.removeFile(underFolder(PathList::fromText("Temp"), entry.name));
+                const PathList copy = underFolder(PathList::fromText("Temp"), entry.name);
+                std::string failure;
+                if (!folder_.removeFile(copy, &failure) && !failure.empty()) {
+                    console_.line("Cannot Remove File : " + OutputFolder::shown(copy) + " : " + failure);
+                    removed = false;
+                }
             }
         }
+        return removed;
     }
 
     DecodeOutcome writeEncoded(std::size_t v, std::size_t a, const PathList& outputPath,

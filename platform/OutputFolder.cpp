@@ -489,7 +489,7 @@ std::optional<std::string> OutputFolder::makeFolder(const PathList& folder) {
     return std::nullopt;
 }
 
-bool OutputFolder::removeFile(const PathList& file) {
+bool OutputFolder::removeFile(const PathList& file, std::string* failure) {
     if (!namesAFile(file)) {
         return false;
     }
@@ -504,5 +504,11 @@ bool OutputFolder::removeFile(const PathList& file) {
         return false;
     }
     refuseInput(file, folder, name);
-    return platform::removeAt(folder, name) == 0;
+    if (const int removeError = platform::removeAt(folder, name); removeError != 0) {
+        if (failure != nullptr) {
+            *failure = platform::errorText(removeError);
+        }
+        return false;
+    }
+    return true;
 }

@@ -97,7 +97,9 @@ public:
 
     // Removes the regular file at `file`; a link or anything else there, or
     // a missing folder on the way, is left alone. True when a file went.
-    bool removeFile(const PathList& file);
+    // When the file is there and the system will not remove it, its reason
+    // goes to `*failure` (when given).
+    bool removeFile(const PathList& file, std::string* failure = nullptr);
 
     // Makes the file `identity` one the run must not replace or remove: a
     // file the run reads (the package, the index file), which may lie below

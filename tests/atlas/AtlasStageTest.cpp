@@ -3,6 +3,7 @@
 // more work than their size can honestly need.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -94,6 +95,35 @@ TEST_F(AtlasStage, ARevisitedPacketWritesAgainWhatAnotherPacketOverwrote) {
         ASSERT_TRUE(png.valid);
         EXPECT_EQ(png.rgba[0], 10) << "the picture of packet B was left in place";
     }
+}
+
+// A copy in "Temp" that is written (the unlisted atlas's prompt may stop
+// the run midway, so every copy is) and then cannot be removed once its PNG
+// is written: the run says so and ends with status 1, and the copy stays.
+// The folder is made append-only (new entries, no removals), which needs
+// root and a file system that has the attribute.
+TEST_F(AtlasStage, ACopyThatCannotBeRemovedIsSaid) {
+    pw::Package plan;
+    plan.subGroups = {{.name = "S", .files = {rgbaAtlas("img/a", 0, 10), rgbaAtlas("img/u", 1, 20)}}};
+    plan.textures = {{.width = 2, .height = 2, .format = 0}, {.width = 2, .height = 2, .format = 77}};
+    plan.groups = {{.name = "G", .slots = {{0, 1, 0}}}};
+    write(plan);
+    const fs::path copies = out() / "Temp" / "img";
+    fs::create_directories(copies);
+    const std::string attribute = "chattr +a '" + copies.string() + "' 2>/dev/null";
+    if (std::system(attribute.c_str()) != 0) {
+        GTEST_SKIP() << "cannot make a folder append-only here";
+    }
+    struct Unfreeze {
+        std::string command;
+        ~Unfreeze() { (void)std::system(command.c_str()); }
+    } unfreeze {"chattr -a '" + copies.string() + "'"};
+    const BinaryRun result = runBinary(folder.path(), {"pack.rsb", "-f", "index.json", "-o", "out"}, "1\n", 60);
+    EXPECT_EQ(result.status, 1) << result.out;
+    EXPECT_NE(result.out.find("\t\tDeCode Finish\nCannot Remove File : Temp/img/a : "), std::string::npos)
+        << result.out;
+    EXPECT_TRUE(fs::exists(copies / "a"));
+    EXPECT_TRUE(fs::exists(out() / "OutPut" / "img" / "a.png"));
 }
 
 // One packet named by every slot of twelve groups: the later visits print
