@@ -737,11 +737,17 @@ private:
         const PlannedVisit& visit = plan_.visits[v];
         bool allWritten = true;
         for (std::size_t a = 0; a < visit.atlases.size(); ++a) {
+            // The card is that of the earlier visit only once this visit has
+            // come to the atlas: an answer 0 at its question ends the run
+            // with the card not reached, whatever was answered before.
+            if (!announceAtlas(visit, visit.atlases[a])) {
+                if (gallery_) {
+                    gallery_->skipped(v, a);
+                }
+                continue;
+            }
             if (gallery_) {
                 gallery_->repeated(v, a, earlier);
-            }
-            if (!announceAtlas(visit, visit.atlases[a])) {
-                continue;
             }
             const std::optional<DecodeOutcome>& outcome = work_[earlier].outcomes.at(a);
             if (!outcome) {

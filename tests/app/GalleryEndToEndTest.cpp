@@ -207,6 +207,23 @@ TEST_F(Gallery, AnAtlasWhosePngALaterAtlasReplacedSaysSo) {
     EXPECT_EQ(links, 1U) << "only the later atlas's card shows the PNG";
 }
 
+// A packet visited twice whose unlisted atlas is skipped at the first visit
+// and ends the run at the second: the second visit's cards from there on
+// were not reached, as on a first visit.
+TEST_F(Gallery, AnAnswerZeroAtAPacketVisitedAgainLeavesItsCardsNotReached) {
+    pw::Package plan = galleryPlan();
+    plan.groups = {{.name = "G1", .slots = {{0, 1, 0}}}, {.name = "G2", .slots = {{0, 2, 0}}}};
+    const fs::path package = write("twice.rsb", plan);
+    const fs::path out = folder.path() / "out";
+    const BinaryRun result =
+        runBinary(folder.path(), {package.string(), "-f", indexPath.string(), "--gallery", "-o", out.string()},
+                  "1\n0\n");
+    ASSERT_NE(result.out.find("Now Exit"), std::string::npos) << result.out;
+    const std::string page = readFileText(out / "Gallery.html");
+    EXPECT_NE(page.find("8 atlases: 3 written, 1 failed, 1 skipped, 3 not reached"), std::string::npos)
+        << page.substr(0, 2000);
+}
+
 TEST_F(Gallery, ASecondRunReplacesThePageAndThumbnails) {
     const fs::path package = write("pack.rsb", galleryPlan());
     const fs::path out = folder.path() / "out";
