@@ -121,7 +121,8 @@ const char* entryKindText(EntryKind kind);
 // Opens the folder at the system path `path`, creating it and its missing
 // ancestors first. Links on the way are followed: the user named this folder.
 // When the folder cannot be opened because an ancestor could not be created,
-// the reason is that creation's failure, not the missing folder.
+// the reason is that creation's failure, not the missing folder. A path
+// holding a NUL byte names no folder (ENOENT).
 int openFolderPath(const std::string& path, NativeHandle& folder);
 // Opens the folder `name` inside `parent`, creating it when missing and
 // `create` is set. Never follows a link: anything but a folder at that name
@@ -163,7 +164,8 @@ int removeAt(NativeHandle folder, const std::string& name) noexcept;
 int openRegularFileAt(NativeHandle folder, const std::string& name, NativeHandle& file, std::uint64_t& size);
 // Opens the regular file at the system path `path` for reading (links
 // followed: the user named it) and gives its size; a folder or any other kind
-// of file fails with EISDIR or EINVAL.
+// of file fails with EISDIR or EINVAL; a path holding a NUL byte names no
+// file (ENOENT).
 int openRegularFilePath(const std::string& path, NativeHandle& file, std::uint64_t& size);
 // Reads up to bytes.size() bytes; `got` is 0 at the end of the file.
 int readSome(NativeHandle file, std::span<std::uint8_t> bytes, std::size_t& got);

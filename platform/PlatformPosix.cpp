@@ -177,6 +177,10 @@ EntryKind kindOf(mode_t mode) {
 
 int lastError(int fallback = EIO) { return errno != 0 ? errno : fallback; }
 
+// No file has a name holding a NUL byte (a path typed at a question may):
+// the system would see the path cut short there and open another file.
+bool holdsNulByte(const std::string& path) { return path.find('\0') != std::string::npos; }
+
 } // namespace
 
 EntryKind entryKind(NativeHandle folder, const std::string& name, int& error) {
@@ -194,6 +198,9 @@ EntryKind entryKind(NativeHandle folder, const std::string& name, int& error) {
 
 int openFolderPath(const std::string& path, NativeHandle& folder) {
     folder = noHandle();
+    if (holdsNulByte(path)) {
+        return ENOENT;
+    }
     // Each missing ancestor is created in turn; the first creation that fails
     // for another reason than an existing entry is the reason to give when
     // the folder then cannot be opened.
@@ -428,6 +435,9 @@ int openRegularFileAt(NativeHandle folder, const std::string& name, NativeHandle
 int openRegularFilePath(const std::string& path, NativeHandle& file, std::uint64_t& size) {
     file = noHandle();
     size = 0;
+    if (holdsNulByte(path)) {
+        return ENOENT;
+    }
     errno = 0;
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {

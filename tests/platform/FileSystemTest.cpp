@@ -14,6 +14,7 @@
 #include "support/ConsoleCapture.h"
 #include "support/TempFolder.h"
 #include "platform/FileSystem.h"
+#include "platform/Platform.h"
 
 namespace fs = std::filesystem;
 
@@ -146,6 +147,14 @@ INSTANTIATE_TEST_SUITE_P(
                         },
                         "not a regular file"},
         UnreadableCase {"Device", [](const fs::path&) { return std::string("/dev/zero"); }, "not a regular file"},
+        // A path typed at a question may hold a NUL byte; cut short there it
+        // would name this other file.
+        UnreadableCase {"NulByteInThePath",
+                        [](const fs::path& root) {
+                            std::ofstream(root / "a.rsb") << "package";
+                            return (root / "a.rsb").string() + std::string("\0zzz", 4);
+                        },
+                        "No such file or directory"},
         UnreadableCase {"TooLarge",
                         [](const fs::path& root) {
                             std::ofstream(root / "big") << std::string(17, 'x');
@@ -153,6 +162,15 @@ INSTANTIATE_TEST_SUITE_P(
                         },
                         "larger than 16 bytes"}),
     [](const testing::TestParamInfo<UnreadableCase>& row) { return row.param.name; });
+
+TEST(OpenFolderPath, APathHoldingANulByteNamesNoFolder) {
+    TempFolder folder;
+    fs::create_directory("out");
+    platform::NativeHandle handle = platform::noHandle();
+    EXPECT_EQ(platform::openFolderPath((folder.path() / "out").string() + std::string("\0/x", 3), handle), ENOENT);
+    EXPECT_EQ(handle, platform::noHandle());
+    EXPECT_FALSE(fs::exists(folder.path() / "out" / "x"));
+}
 
 TEST(ReadExactly, SaysWhenTheFileEndsEarly) {
     int ends[2];
