@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cerrno>
 #include <charconv>
+#include <limits>
 
 #include "platform/Platform.h"
 #include "core/printableName.h"
@@ -101,8 +102,15 @@ std::optional<std::int64_t> Console::readInteger(const std::function<void()>& as
         }
         std::int64_t value = 0;
         const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-        if (!text.empty() && error == std::errc() && end == text.data() + text.size()) {
-            return value;
+        if (!text.empty() && end == text.data() + text.size()) {
+            if (error == std::errc()) {
+                return value;
+            }
+            if (error == std::errc::result_out_of_range) {
+                // A number too long for 64 bits is still a number, and not 0.
+                return text.front() == '-' ? std::numeric_limits<std::int64_t>::min()
+                                           : std::numeric_limits<std::int64_t>::max();
+            }
         }
         if (askAgain) {
             askAgain();

@@ -62,9 +62,10 @@ public:
 
     // One line of input without its line end; nothing at end of input.
     std::optional<std::string> readLine();
-    // Reads an integer reply. After a reply that is not an integer,
-    // `askAgain` (when given) repeats the question and the next line is
-    // read; end of input gives nothing.
+    // Reads an integer reply; one beyond 64 bits gives the nearest 64-bit
+    // value. After a reply that is not an integer, `askAgain` (when given)
+    // repeats the question and the next line is read; end of input gives
+    // nothing.
     std::optional<std::int64_t> readInteger(const std::function<void()>& askAgain = {});
 
     // The console pause: in an interactive run prints "Press any key to continue . . ."

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -37,6 +38,9 @@ INSTANTIATE_TEST_SUITE_P(
                     IntegerCase {"WordThenNumber", "x\n1\n", 1}, IntegerCase {"EmptyThenNumber", "\n7\n", 7},
                     IntegerCase {"NumberWithTail", "3x\n0\n", 0}, IntegerCase {"NoLineEnd", "4", 4},
                     IntegerCase {"EndOfInput", "", std::nullopt},
+                    IntegerCase {"BeyondSixtyFourBits", "99999999999999999999\n", INT64_MAX},
+                    IntegerCase {"BelowSixtyFourBits", "-99999999999999999999\n", INT64_MIN},
+                    IntegerCase {"LongZero", "000000000000000000000000\n", 0},
                     IntegerCase {"OnlyWords", "yes\nno\n", std::nullopt}),
     [](const testing::TestParamInfo<IntegerCase>& row) { return row.param.name; });
 
