@@ -62,21 +62,30 @@ std::string pathKey(const std::vector<std::string>& path) {
     return key;
 }
 
-// The last name of a folder's path, for the page's title ("-o ." names the
-// current folder, not ".").
+// The last name of a folder's path, for the page's title: "." and ".."
+// steps are taken back as the path walks them ("-o ." names the current
+// folder, "-o .." its parent, not "." or ".."). The root stays itself.
 std::string folderName(std::string_view path) {
+    std::size_t up = 0; // ".." steps not yet taken back
     for (;;) {
         while (path.size() > 1U && (path.back() == '/' || path.back() == '\\')) {
             path.remove_suffix(1);
         }
-        if (path.size() > 2U && path.back() == '.' && (path[path.size() - 2U] == '/' || path[path.size() - 2U] == '\\')) {
-            path.remove_suffix(1);
-            continue;
+        const std::size_t cut = path.find_last_of("/\\");
+        if (cut == std::string_view::npos || path.size() == 1U) {
+            return std::string(path); // a bare name, or the root
         }
-        break;
+        const std::string_view last = path.substr(cut + 1U);
+        path = path.substr(0, cut == 0 ? 1U : cut); // the root keeps its separator
+        if (last == "..") {
+            ++up;
+        } else if (last != ".") {
+            if (up == 0) {
+                return std::string(last);
+            }
+            --up;
+        }
     }
-    const std::size_t cut = path.find_last_of("/\\");
-    return std::string(cut == std::string_view::npos || path.size() == 1U ? path : path.substr(cut + 1U));
 }
 
 } // namespace

@@ -119,16 +119,23 @@ TEST_F(Gallery, ShowsOnlyTheSelectedAtlasesAndEachPackageHasItsOwn) {
     }
 }
 
-// Written into the current folder ("-o ."), the page is titled by that
-// folder's name.
+// Written into the current folder ("-o .") or its parent ("-o .." and the
+// like), the page is titled by that folder's name.
 TEST_F(Gallery, ThePageOfTheCurrentFolderBearsItsName) {
     const fs::path a = write("a.rsb", galleryPlan());
-    const fs::path out = folder.path() / "here";
-    fs::create_directories(out);
-    const BinaryRun result = runBinary(out, {a.string(), "-f", indexPath.string(), "--gallery", "--only", "ui/*", "-o", "."}, "");
-    EXPECT_EQ(result.status, 0) << result.out;
-    const std::string page = readFileText(out / "Gallery.html");
-    EXPECT_NE(page.find("<title>Gallery of here<"), std::string::npos) << page.substr(0, 400);
+    const fs::path here = folder.path() / "here";
+    fs::create_directories(here / "sub" / "deeper");
+    for (const char* given : {".", "sub/..", "sub/deeper/../..", "sub/./deeper/.././../"}) {
+        SCOPED_TRACE(given);
+        fs::remove(here / "Gallery.html");
+        const BinaryRun result =
+            runBinary(here / "sub", {a.string(), "-f", indexPath.string(), "--gallery", "--only", "ui/*", "-o",
+                                     std::string("../") + given},
+                      "");
+        EXPECT_EQ(result.status, 0) << result.out;
+        const std::string page = readFileText(here / "Gallery.html");
+        EXPECT_NE(page.find("<title>Gallery of here<"), std::string::npos) << page.substr(0, 400);
+    }
 }
 
 // img/a alone costs 720000 bytes extracted and 720000 of pixels; its
