@@ -1,6 +1,7 @@
 #include "atlas/AtlasPlan.h"
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -124,15 +125,27 @@ private:
     }
 
     // True when every file the packet writes still holds what its last visit
-    // wrote: no other packet has written a file of the same key since.
+    // wrote: no other packet has written a file of the same key since, nor a
+    // file below one of its names, which makes a folder of that name (the
+    // packet's copy there was removed or left out): writing the packet again
+    // would then fail, and so must its visit.
     bool unchangedSinceLastVisit(std::uint32_t k) {
         const PacketFiles& files = filesOf(k);
+        std::string below;
         for (std::size_t e = 0; e < files.count(); ++e) {
             if (!files.selected[e]) {
                 continue;
             }
             const auto writer = lastWriter_.find(files.key(e));
             if (writer == lastWriter_.end() || writer->second != k) {
+                return false;
+            }
+            // Keys are "/component" runs, so the keys of files below this
+            // one start with its key and a '/', and sort together.
+            below.assign(files.key(e));
+            below.push_back('/');
+            const auto first = writtenKeys_.lower_bound(below);
+            if (first != writtenKeys_.end() && first->starts_with(below)) {
                 return false;
             }
         }
@@ -165,6 +178,7 @@ private:
                 ++filesAtKey[selection.key(e)];
                 if (!visit.repeats && trackWriters_) {
                     lastWriter_[selection.key(e)] = k;
+                    writtenKeys_.insert(selection.key(e));
                 }
             }
         }
@@ -300,6 +314,7 @@ private:
     std::unordered_map<std::uint32_t, PacketFiles> files_;
     // Keyed by views of the keys in files_, whose nodes stay where they are.
     std::unordered_map<std::string_view, std::uint32_t> lastWriter_;
+    std::set<std::string_view> writtenKeys_; // the same keys, in order
     bool trackWriters_ = false; // some subgroup is named by more than one slot
     std::unordered_map<std::uint32_t, std::size_t> lastVisit_;
 };

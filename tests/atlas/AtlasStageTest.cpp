@@ -126,6 +126,30 @@ TEST_F(AtlasStage, ACopyThatCannotBeRemovedIsSaid) {
     EXPECT_TRUE(fs::exists(out() / "OutPut" / "img" / "a.png"));
 }
 
+// Packet A's atlas "img/a" is decoded (its copy goes), then packet B puts a
+// folder at that name by writing "img/a/x". Visited again, A must be written
+// again and fail there, as a copy of A under another subgroup does; it must
+// not repeat its first visit's lines.
+TEST_F(AtlasStage, AVisitAfterAnotherPacketPutAFolderAtItsNameIsMadeAgain) {
+    for (const bool copy : {false, true}) {
+        SCOPED_TRACE(copy ? "a copy of A" : "A again");
+        pw::Package plan;
+        plan.subGroups = {{.name = "A", .files = {rgbaAtlas("img/a", 0, 10)}, .firstTextureIndex = 0},
+                          {.name = "B", .files = {rgbaAtlas("img/a/x", 0, 20)}, .firstTextureIndex = 1}};
+        if (copy) {
+            plan.subGroups.push_back(plan.subGroups[0]);
+        }
+        plan.textures = {{.width = 2, .height = 2, .format = 0}, {.width = 2, .height = 2, .format = 0}};
+        plan.groups = {{.name = "G1", .slots = {{0, 1, 0}, {1, 2, 0}}},
+                       {.name = "G2", .slots = {{copy ? 2U : 0U, 3, 0}}}};
+        write(plan);
+        const BinaryRun result = run();
+        EXPECT_EQ(result.status, 1) << result.out;
+        EXPECT_NE(result.out.find("Cannot Write File : Temp/img/a : "), std::string::npos) << result.out;
+        EXPECT_EQ(occurrences(result.out, "\t\tDeCode Finish\n"), 2U) << result.out;
+    }
+}
+
 // One packet named by every slot of twelve groups: the later visits print
 // their lines again but repeat no work, so a budget that one visit fits in
 // is enough for all 768.
