@@ -21,6 +21,10 @@ struct PlannedAtlas {
     // same name, or one Windows takes as the same). The atlas is decoded
     // from its own bytes all the same; its copy in "Temp" is always written.
     bool sharesItsName = false;
+    // The last file of the visit at the same name is not an atlas: what
+    // "Temp" holds there is that file, which is extracted like any other and
+    // not removed with the atlases' copies.
+    bool laterFileKeepsItsName = false;
     // The atlases of the visit whose names may be one file with this one's
     // (itself among them) are those whose firstOfName is the same: the index
     // in the visit's atlases of the first of them. The copy in "Temp" is

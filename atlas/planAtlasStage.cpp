@@ -170,12 +170,18 @@ private:
             visit.selectedFiles = selectPacketFiles(files, *choices_.selection); // only a visit that writes needs it
         }
         const SubGroupInfo& info = records_.subGroups[k];
-        std::unordered_map<std::string_view, std::uint32_t> filesAtKey;
+        struct FilesAtKey {
+            std::uint32_t count = 0;
+            std::uint32_t last = 0; // the entry written there last
+        };
+        std::unordered_map<std::string_view, FilesAtKey> filesAtKey;
         filesAtKey.reserve(selection.selectedCount);
         for (std::uint32_t e = 0; e < files.count(); ++e) {
             if (selection.selected[e]) {
                 visit.extractCharge += visit.repeats ? 0U : files[e].size;
-                ++filesAtKey[selection.key(e)];
+                FilesAtKey& atKey = filesAtKey[selection.key(e)];
+                ++atKey.count;
+                atKey.last = e;
                 if (!visit.repeats && trackWriters_) {
                     lastWriter_[selection.key(e)] = k;
                     writtenKeys_.insert(selection.key(e));
@@ -205,7 +211,9 @@ private:
                        recordLabel("file", e, files[e].name.view());
             });
             atlas.format = findFormatEntry(formats_, atlas.texture->format);
-            atlas.sharesItsName = filesAtKey[selection.key(e)] > 1U;
+            const FilesAtKey& atKey = filesAtKey[selection.key(e)];
+            atlas.sharesItsName = atKey.count > 1U;
+            atlas.laterFileKeepsItsName = files[atKey.last].type != atlasFileType;
             atlas.firstOfName =
                 firstAtlasAtKey.try_emplace(selection.key(e), static_cast<std::uint32_t>(visit.atlases.size()))
                     .first->second;

@@ -675,9 +675,14 @@ private:
     // when every one of those atlases was written as a PNG, and kept for
     // inspection when one of them failed or was skipped. False, said on the
     // console, when a copy is there and cannot be removed: the run goes on,
-    // and ends with status 1.
+    // and ends with status 1. Where a later file of the packet that is not
+    // an atlas was written at the same name, the file there is that one, and
+    // it stays.
     bool removeDecodedCopies(std::size_t v, std::size_t last) {
         const std::vector<PlannedAtlas>& atlases = plan_.visits[v].atlases;
+        if (atlases[last].laterFileKeepsItsName) {
+            return true;
+        }
         const std::uint32_t first = atlases[last].firstOfName;
         for (std::size_t b = first; b <= last; ++b) {
             const std::optional<DecodeOutcome>& outcome = work_[v].outcomes[b];

@@ -419,6 +419,51 @@ INSTANTIATE_TEST_SUITE_P(
                     SameNameCase {"SecondFails", 2, 0, 1, 1, 2, 10, true}),
     [](const testing::TestParamInfo<SameNameCase>& testCase) { return std::string(testCase.param.name); });
 
+// A resource file of the packet at an atlas's name: the later of the two
+// stands in "Temp" (as with any two files of one name), the atlas's PNG is
+// made from its own data either way, and a resource file standing there is
+// not removed with the atlas's copy.
+struct ResourceAtNameCase {
+    const char* name;
+    std::vector<pw::PacketFile> files;
+    std::uint8_t pngRed; // of OutPut/img/a.png, the last atlas's
+    bool resourceStays;  // Temp/img/a holds the resource file's bytes
+};
+
+class AResourceFileAtAnAtlasName : public AtlasStage, public testing::WithParamInterface<ResourceAtNameCase> {};
+
+TEST_P(AResourceFileAtAnAtlasName, StaysWhenWrittenAfterTheAtlas) {
+    const ResourceAtNameCase& c = GetParam();
+    pw::Package plan;
+    plan.subGroups = {{.name = "Sub", .files = c.files}};
+    plan.textures = {{.width = 2, .height = 2, .format = 0}, {.width = 2, .height = 2, .format = 0}};
+    plan.groups = {{.name = "G", .slots = {{0, 1, 0}}}};
+    write(plan);
+    for (const char* jobs : {"1", "3"}) {
+        SCOPED_TRACE(std::string("jobs ") + jobs);
+        const BinaryRun result = run({"--jobs", jobs});
+        EXPECT_EQ(result.status, 0) << result.out << result.err;
+        const PngFile png = PngFile::read((out() / "OutPut" / "img" / "a.png").string());
+        ASSERT_TRUE(png.valid);
+        ASSERT_FALSE(png.rgba.empty());
+        EXPECT_EQ(png.rgba[0], c.pngRed);
+        const fs::path copy = out() / "Temp" / "img" / "a";
+        ASSERT_EQ(fs::exists(copy), c.resourceStays);
+        if (c.resourceStays) {
+            EXPECT_EQ(readFileText(copy), std::string("\x01\x02\x03", 3));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AResourceFileAtAnAtlasName,
+    testing::Values(ResourceAtNameCase {"AfterTheAtlas", {rgbaAtlas("img/a", 0, 10), plainFile("img/a")}, 10, true},
+                    ResourceAtNameCase {"BeforeTheAtlas", {plainFile("img/a"), rgbaAtlas("img/a", 0, 10)}, 10, false},
+                    ResourceAtNameCase {"BetweenTwoAtlases",
+                                        {rgbaAtlas("img/a", 0, 10), plainFile("img/a"), rgbaAtlas("img/a", 1, 200)},
+                                        200, false}),
+    [](const testing::TestParamInfo<ResourceAtNameCase>& testCase) { return std::string(testCase.param.name); });
+
 // A packet whose atlas block takes a while to inflate has its first atlases
 // encoded meanwhile from the same stream, read piece by piece on another
 // thread, when there is one. Whatever that thread took, the run must print
