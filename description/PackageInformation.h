@@ -27,8 +27,13 @@ struct AtlasInformation {
     JsonValue& fillJson(JsonValue& object, JsonAllocator& allocator) const;
 };
 
+// A file's path is held as the name the packet stores, and written as the
+// array of its components, cut where PathList cuts (at '\\' and '/'). Held
+// as components, a name of separators took a block for each: about 70 bytes
+// of memory for every byte of a name, which a hostile packet of a megabyte
+// of such names turned into gigabytes.
 struct AtlasResourceInformation {
-    PathList path;
+    StringBuffer path;
     AtlasInformation atlasInformation;
 
     JsonValue& fillJson(JsonValue& object, JsonAllocator& allocator) const;
@@ -40,7 +45,7 @@ struct SubGroupInformation {
     StringBuffer locId;      // absent when the four stored bytes are all zero
     bool compressResource = false;
     bool compressAtlasResource = false;
-    PtrArray<PathList> resources;
+    PtrArray<StringBuffer> resources; // the paths of its resource files
     PtrArray<AtlasResourceInformation> atlasResources;
 
     JsonValue& fillJson(JsonValue& object, JsonAllocator& allocator) const;

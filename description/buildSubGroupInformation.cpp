@@ -44,12 +44,12 @@ void buildSubGroupInformation(SubGroupInformation& target, std::string_view subG
     for (std::uint32_t i = 0; i < fileList.count(); ++i) {
         const PacketFileEntry& entry = fileList[i];
         if (entry.type == resourceFileType) {
-            built.resources.append(PathList::fromText(entry.name.view()));
+            built.resources.append(StringBuffer::fromBytes(entry.name.view()));
         } else if (entry.type == atlasFileType) {
             const TextureInfo& texture = atlasTexture(textureInfos, firstTextureIndex, entry,
                                                       [&] { return entryContext(subGroupName, i, entry); });
             AtlasResourceInformation& atlas = built.atlasResources.append();
-            atlas.path.split(entry.name.view());
+            atlas.path = StringBuffer::fromBytes(entry.name.view());
             atlas.atlasInformation = AtlasInformation{entry.atlasIndex, entry.width, entry.height, texture.format};
         } else {
             throw PackageFormatError(entryContext(subGroupName, i, entry) + ": file type " +

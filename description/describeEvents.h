@@ -58,14 +58,16 @@ void number(Out& out, std::uint32_t value, bool isNull) {
     }
 }
 
-// An array of the path's components.
+// An array of the components of a path text (an empty component is "").
 template <typename Out>
-void path(Out& out, const PathList& components) {
+void path(Out& out, std::string_view text) {
     out.StartArray();
-    for (const StringBuffer& component : components) {
-        string(out, component.view(), false);
-    }
-    out.EndArray(components.count());
+    rapidjson::SizeType components = 0;
+    PathList::forEachComponent(text, [&](std::string_view component) {
+        string(out, component, false);
+        ++components;
+    });
+    out.EndArray(components);
 }
 
 // The members' values of each record, in the order of the written file.
@@ -90,7 +92,7 @@ template <typename Out>
 void atlasResource(Out& out, const AtlasResourceInformation& atlas) {
     out.StartObject();
     key(out, "Path");
-    path(out, atlas.path);
+    path(out, atlas.path.view());
     key(out, "AtlasInformation");
     atlasInformation(out, atlas.atlasInformation);
     out.EndObject(2);
@@ -111,10 +113,10 @@ void subGroup(Out& out, const SubGroupInformation& slot) {
     out.Bool(slot.compressAtlasResource);
     key(out, "Resource");
     out.StartArray();
-    for (const PathList& resource : slot.resources) {
+    for (const StringBuffer& resource : slot.resources) {
         out.StartObject();
         key(out, "Path");
-        path(out, resource);
+        path(out, resource.view());
         out.EndObject(1);
     }
     out.EndArray(slot.resources.count());

@@ -85,12 +85,24 @@ TEST(BuildSubGroupInformation, SortsFilesByTypeInListOrder) {
     files.append(atlasFile("two", 0, 1, 2));
     const SubGroupInformation info = buildSlot(1, 0, 0, files);
 
-    ASSERT_EQ(info.resources.count(), 2U);
-    EXPECT_EQ(info.resources[0].join('|').view(), "r1");
-    EXPECT_EQ(info.resources[1].join('|').view(), "|r2");
+    // Each path is written as its components, cut at both separators.
+    JsonAllocator allocator;
+    JsonValue object(rapidjson::kObjectType);
+    info.fillJson(object, allocator);
+    const auto components = [](const JsonValue& file) {
+        std::string joined;
+        for (const JsonValue& component : file["Path"].GetArray()) {
+            joined += std::string(component.GetString(), component.GetStringLength()) + "|";
+        }
+        return joined;
+    };
+    ASSERT_EQ(object["Resource"].Size(), 2U);
+    EXPECT_EQ(components(object["Resource"][0]), "r1|");
+    EXPECT_EQ(components(object["Resource"][1]), "|r2|");
+    ASSERT_EQ(object["AtlasResource"].Size(), 2U);
+    EXPECT_EQ(components(object["AtlasResource"][0]), "a|one|");
+    EXPECT_EQ(components(object["AtlasResource"][1]), "two|");
     ASSERT_EQ(info.atlasResources.count(), 2U);
-    EXPECT_EQ(info.atlasResources[0].path.join('|').view(), "a|one");
-    EXPECT_EQ(info.atlasResources[1].path.join('|').view(), "two");
     const AtlasInformation& first = info.atlasResources[0].atlasInformation;
     EXPECT_EQ(first.width, 64U);
     EXPECT_EQ(first.height, 32U);

@@ -39,10 +39,26 @@ pw::Package manySlotsOneSubgroup() {
     return amplified::namedByEverySlot(packet, {.width = 2, .height = 2, .format = 0});
 }
 
+// One subgroup of 30,000 files whose names are 700 separators and a number:
+// a few kilobytes of name tables, and 21 million path components for the
+// description, which is to stay within its budget without holding them all.
+pw::Package namesOfSeparators() {
+    pw::SubGroup packet {.name = "Separators"};
+    const std::string separators(700, '/');
+    for (int i = 0; i < 30000; ++i) {
+        packet.files.push_back({.path = separators + std::to_string(i), .data = {1}});
+    }
+    pw::Package plan;
+    plan.subGroups = {packet};
+    plan.groups = {{.name = "G", .slots = {{0, 1, 0}}}};
+    return plan;
+}
+
 struct AmplificationCase {
     const char* name;
     pw::Package (*plan)();
-    bool finishes; // else the budget ends it
+    bool finishes;                 // else the budget ends it
+    const char* budget = nullptr;  // --max-output, when not the default
 };
 
 class Amplification : public testing::TestWithParam<AmplificationCase> {};
@@ -62,6 +78,9 @@ TEST_P(Amplification, EndsWithinSecondsAndWithinMemory) {
     SpawnSettings settings;
     settings.folder = root;
     settings.arguments = {"p.rsb", "-f", "index.json", "-o", "out", "--jobs", "2"};
+    if (GetParam().budget != nullptr) {
+        settings.arguments.insert(settings.arguments.end(), {"--max-output", GetParam().budget});
+    }
     settings.timeoutSeconds = 20; // the work refused would take minutes
     settings.addressSpace = rlim_t {1} << 30U;
     const SpawnedRun run = spawnBinary(settings);
@@ -82,7 +101,8 @@ TEST_P(Amplification, EndsWithinSecondsAndWithinMemory) {
 INSTANTIATE_TEST_SUITE_P(Packages, Amplification,
                          testing::Values(AmplificationCase {"SameBytesMany", amplified::sameBytesMany, false},
                                          AmplificationCase {"HugeEmptyAtlas", amplified::hugeEmptyAtlas, false},
-                                         AmplificationCase {"ManySlotsOneSubgroup", manySlotsOneSubgroup, true}),
+                                         AmplificationCase {"ManySlotsOneSubgroup", manySlotsOneSubgroup, true},
+                                         AmplificationCase {"NamesOfSeparators", namesOfSeparators, false, "64M"}),
                          [](const testing::TestParamInfo<AmplificationCase>& row) { return std::string(row.param.name); });
 
 } // namespace
