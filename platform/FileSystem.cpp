@@ -1,5 +1,6 @@
 #include "platform/FileSystem.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <filesystem>
@@ -56,24 +57,35 @@ std::string chooseFile(Console& console, const std::optional<std::string>& given
 
 namespace {
 
-// Paths are UTF-8 text in the program; a std::filesystem::path made from a
-// plain std::string would read it in the ANSI code page on Windows.
-std::filesystem::path pathOf(const std::string& text) {
-    return std::filesystem::path(std::u8string(text.begin(), text.end()));
-}
-
-std::string textOf(const std::filesystem::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
+// The path's shape: the system's rules for where its file name and its
+// folder end look only at ASCII characters (the separators, a drive's colon),
+// so they are found on a copy in which every other byte reads 'x', and the
+// same bytes are then taken from the path itself. On Windows a path made
+// from the text would be converted to UTF-16, which fails on bytes that are
+// not UTF-8 (a path piped in from a file in another code page), where the
+// rest of the program reads them as Latin-1.
+std::filesystem::path shapeOf(const std::string& text) {
+    std::string shape = text;
+    for (char& byte : shape) {
+        if (static_cast<unsigned char>(byte) >= 0x80U) {
+            byte = 'x';
+        }
+    }
+    return std::filesystem::path(shape);
 }
 
 } // namespace
 
-std::string fileNameOf(const std::string& path) { return textOf(pathOf(path).filename()); }
+std::string fileNameOf(const std::string& path) {
+    // The file name is the path's last part: as many bytes at its end.
+    const std::size_t length = shapeOf(path).filename().native().size();
+    return path.substr(path.size() - std::min(length, path.size()));
+}
 
 std::string folderOf(const std::string& path) {
-    const std::filesystem::path folder = pathOf(path).parent_path();
-    return folder.empty() ? std::string(".") : textOf(folder);
+    // The folder is the path up to its last part: as many bytes at its start.
+    const std::size_t length = shapeOf(path).parent_path().native().size();
+    return length == 0 ? std::string(".") : path.substr(0, std::min(length, path.size()));
 }
 
 std::optional<std::string> readWholeFile(const std::string& path, std::uint64_t sizeLimit, std::string* reason,

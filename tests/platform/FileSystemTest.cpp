@@ -103,7 +103,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(SystemPathCase {"Plain", "/games/main.obb", "main.obb", "/games"},
                     SystemPathCase {"BackslashInName", "/games/my\\pkg.rsb", "my\\pkg.rsb", "/games"},
                     SystemPathCase {"AtTheRoot", "/a.rsb", "a.rsb", "/"},
-                    SystemPathCase {"BareName", "a.rsb", "a.rsb", "."}),
+                    SystemPathCase {"BareName", "a.rsb", "a.rsb", "."},
+                    SystemPathCase {"NotUtf8", "/g\xE9/caf\xE9.rsb", "caf\xE9.rsb", "/g\xE9"}),
     [](const testing::TestParamInfo<SystemPathCase>& row) { return row.param.name; });
 
 TEST(ReadWholeFile, ReadsAFileWithABackslashInItsName) {

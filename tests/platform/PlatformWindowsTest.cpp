@@ -104,6 +104,25 @@ TEST(PlatformWindows, DriveRelativePathsAreTakenAsTheSystemTakesThem) {
     EXPECT_EQ(folderOf(resolveChosenPath(drive + "Main.rsb", elsewhere, std::nullopt)), current);
 }
 
+// A path piped in from a file in another code page need not be UTF-8: its
+// bytes are split at the separators as they are (and named as Latin-1 when
+// the file is opened), not refused by a conversion.
+TEST(PlatformWindows, PathsThatAreNotUtf8AreSplitAsTheyAre) {
+    struct Row {
+        std::string path, fileName, folder;
+    };
+    const Row rows[] = {
+        {"C:\\g\xE9\\caf\xE9.rsb", "caf\xE9.rsb", "C:\\g\xE9"},
+        {"C:caf\xE9.rsb", "caf\xE9.rsb", "C:"},
+        {"\\\\server\\sh\xFF\\a\xC3.rsb", "a\xC3.rsb", "\\\\server\\sh\xFF"},
+        {"\xE9.rsb", "\xE9.rsb", "."},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(fileNameOf(row.path), row.fileName) << row.path;
+        EXPECT_EQ(folderOf(row.path), row.folder) << row.path;
+    }
+}
+
 // A console is what the user types at; NUL is a character device as a
 // console is, but no key ever comes from it.
 TEST(PlatformWindows, NulIsNotAConsole) {
