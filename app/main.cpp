@@ -41,7 +41,7 @@ int printText(const std::string& text, const char* what) {
     errno = 0;
     const bool written = std::fputs(text.c_str(), stdout) != EOF;
     if (std::fflush(stdout) != 0 || !written) {
-        const int error = errno != 0 ? errno : EIO;
+        const int error = platform::streamWriteError(errno != 0 ? errno : EIO);
         std::fprintf(stderr, "resunpack: cannot write the %s: %s\n", what, platform::errorText(error).c_str());
         return exitFailure;
     }

@@ -50,7 +50,7 @@ void Console::send(std::string_view text, bool lineEnd) {
     }
     written = std::fflush(out_) == 0 && written;
     if (!written && writeError_ == 0) {
-        writeError_ = errno != 0 ? errno : EIO;
+        writeError_ = platform::streamWriteError(errno != 0 ? errno : EIO);
     }
 }
 

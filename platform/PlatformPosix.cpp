@@ -550,6 +550,8 @@ void watchMappedFileFaults(const std::uint8_t* begin, std::uint64_t size, void (
     (void)::sigaction(SIGBUS, &handler, nullptr);
 }
 
+int streamWriteError(int runtimeError) noexcept { return runtimeError; }
+
 void writeToStandardOutputNow(std::string_view text) noexcept {
     while (!text.empty()) {
         const ssize_t written = ::write(STDOUT_FILENO, text.data(), text.size());

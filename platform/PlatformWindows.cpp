@@ -927,15 +927,48 @@ void watchMappedFileFaults(const std::uint8_t* begin, std::uint64_t size, void (
     (void)handler;
 }
 
-void writeToStandardOutputNow(std::string_view text) noexcept {
-    const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
-    while (!text.empty() && out != nullptr && out != INVALID_HANDLE_VALUE) {
+int streamWriteError(int runtimeError) noexcept {
+    if (runtimeError == EINVAL) {
+        const DWORD error = ::GetLastError();
+        // Windows says ERROR_NO_DATA for a pipe being closed, wine
+        // ERROR_PIPE_NOT_CONNECTED.
+        if (error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE || error == ERROR_PIPE_NOT_CONNECTED) {
+            return EPIPE;
+        }
+    }
+    return runtimeError;
+}
+
+namespace {
+
+// Writes all the bytes to `out`; false when the system refuses.
+bool writeAllTo(HANDLE out, std::string_view text) noexcept {
+    while (!text.empty()) {
         DWORD written = 0;
         const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(text.size(), 1U << 20U));
         if (::WriteFile(out, text.data(), piece, &written, nullptr) == 0 || written == 0) {
-            return;
+            return false;
         }
         text.remove_prefix(written);
+    }
+    return true;
+}
+
+} // namespace
+
+void writeToStandardOutputNow(std::string_view text) noexcept {
+    const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    if (out == nullptr || out == INVALID_HANDLE_VALUE) {
+        return;
+    }
+    // Line by line, each ended as the C runtime ends the console's other lines.
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        const std::string_view line = text.substr(0, end);
+        if (!writeAllTo(out, line) || (end != std::string_view::npos && !writeAllTo(out, "\r\n"))) {
+            return;
+        }
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1U);
     }
 }
 

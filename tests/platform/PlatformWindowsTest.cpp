@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -12,8 +13,12 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <io.h>
+
 #include "TestLink.h"
 #include "core/PathList.h"
+#include "platform/Console.h"
 #include "platform/FileSystem.h"
 #include "platform/OutputFolder.h"
 #include "platform/Platform.h"
@@ -134,6 +139,41 @@ TEST(PlatformWindows, NulIsNotAConsole) {
     ASSERT_NE(file, nullptr);
     EXPECT_FALSE(platform::isTerminal(file));
     std::fclose(file);
+}
+
+// Messages written into a pipe whose reader has gone: the write error is the
+// closed pipe, as on Linux, not the C runtime's "Invalid argument".
+TEST(PlatformWindows, APipeWithoutReaderIsABrokenPipe) {
+    HANDLE readEnd = nullptr;
+    HANDLE writeEnd = nullptr;
+    ASSERT_TRUE(::CreatePipe(&readEnd, &writeEnd, nullptr, 0));
+    ::CloseHandle(readEnd);
+    const int descriptor = ::_open_osfhandle(reinterpret_cast<std::intptr_t>(writeEnd), _O_WRONLY | _O_TEXT);
+    ASSERT_NE(descriptor, -1);
+    std::FILE* stream = ::_fdopen(descriptor, "w");
+    ASSERT_NE(stream, nullptr);
+    {
+        Console console(stdin, stream, false);
+        console.line("a line no one reads");
+        EXPECT_EQ(console.writeError(), EPIPE) << platform::errorText(console.writeError());
+    }
+    std::fclose(stream);
+}
+
+// The last words of a run ended from a fault handler are written with
+// system calls alone; their lines end as the console's other lines do.
+TEST(PlatformWindows, LinesWrittenFromAFaultHandlerEndInCarriageReturnAndLineFeed) {
+    TempFolder folder;
+    const fs::path file = folder.path() / "out.txt";
+    const HANDLE handle =
+        ::CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+    const HANDLE saved = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    ::SetStdHandle(STD_OUTPUT_HANDLE, handle);
+    platform::writeToStandardOutputNow("ResourcePackage : CanNot Read\nNow Exit\n\nlast");
+    ::SetStdHandle(STD_OUTPUT_HANDLE, saved);
+    ::CloseHandle(handle);
+    EXPECT_EQ(contentOf(file), "ResourcePackage : CanNot Read\r\nNow Exit\r\n\r\nlast");
 }
 
 // Paths the user gives (the package, -f, -o) may be longer than MAX_PATH.
