@@ -209,10 +209,17 @@ int pathIn(NativeHandle folder, const std::string& name, std::wstring& path) {
     if (const int error = finalPath(folder, path); error != 0) {
         return error;
     }
+    // A name longer than any Windows file system takes (255 UTF-16 units)
+    // is said to be too long, as on Linux; the system would say it is not
+    // there, or that it is not a valid name.
+    const std::wstring wideName = wide(name);
+    if (wideName.size() > 255U) {
+        return ENAMETOOLONG;
+    }
     if (path.empty() || path.back() != L'\\') {
         path.push_back(L'\\');
     }
-    path += wide(name);
+    path += wideName;
     return refuseShortNameOfAnother(path, name);
 }
 

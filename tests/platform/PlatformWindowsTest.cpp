@@ -378,6 +378,29 @@ TEST(PlatformWindows, NamesWindowsWouldMisreadAreRefused) {
     EXPECT_TRUE(fs::is_empty(temp.path() / "out"));
 }
 
+// A name is at most 255 UTF-16 units long on every Windows file system; a
+// longer one is too long, as on Linux, not missing.
+TEST(PlatformWindows, NamesLongerThanAnyFileSystemTakesAreTooLong) {
+    const TempFolder temp;
+    Folder out;
+    ASSERT_EQ(platform::openFolderPath(utf8(temp.path() / "out"), out.handle), 0);
+    const std::string e = "\xC3\xA9"; // one unit in UTF-16, two bytes in UTF-8
+    std::string longest;
+    for (int i = 0; i < 255; ++i) {
+        longest += e;
+    }
+    for (const std::string& name : {std::string(256, 'y'), longest + "y"}) {
+        platform::NativeHandle file = platform::noHandle();
+        EXPECT_EQ(platform::createNewFileAt(out.handle, name, file), ENAMETOOLONG) << name.size();
+        Folder sub;
+        EXPECT_EQ(platform::openFolderAt(out.handle, name, true, sub.handle), ENAMETOOLONG) << name.size();
+    }
+    EXPECT_TRUE(fs::is_empty(temp.path() / "out"));
+    platform::NativeHandle file = platform::noHandle();
+    ASSERT_EQ(platform::createNewFileAt(out.handle, std::string(255, 'y'), file), 0);
+    platform::closeHandle(file);
+}
+
 TEST(PlatformWindows, ReplaceTakesTheNameOfAnExistingFile) {
     const TempFolder temp;
     Folder out;
