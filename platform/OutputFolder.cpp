@@ -7,6 +7,7 @@
 
 #include "core/FatalError.h"
 #include "platform/Interruption.h"
+#include "platform/windowsName.h"
 
 namespace {
 
@@ -410,9 +411,18 @@ bool OutputFolder::prepareFile(const PathList& file) {
     // bytes on Linux; 255 UTF-16 units on Windows, which the same bytes never
     // pass) is looked up all the same, so that it is refused at this point,
     // as a copy written here would be.
+    // On Windows a name that may be the short (8.3) name of another entry
+    // is looked up too: it is refused here when it is one, as a copy written
+    // at it would be.
     constexpr std::size_t longestPlainName = 255;
+#ifdef _WIN32
+    const bool mayBeAnotherName = mayBeShortName(file.last().view());
+#else
+    const bool mayBeAnotherName = false;
+#endif
     if (folderIndex != outputFolderIndex && knownFolders_[folderIndex].madeByRun &&
-        file.last().view().size() <= longestPlainName && !runNamed(folderIndex, file.last().view())) {
+        file.last().view().size() <= longestPlainName && !mayBeAnotherName &&
+        !runNamed(folderIndex, file.last().view())) {
         return true;
     }
     int lookError = 0;

@@ -245,6 +245,25 @@ const std::string shortNameRefusal = "a name in the path is the short (8.3) name
 // replace another file, a removal remove it, a folder of that name receive
 // files meant for another. Every such name is refused, whatever its letter
 // case, and what has the long name stays as it was.
+// In a folder the run made, a name the run has not used is taken to be free
+// without asking the system, unless it may be the short name of a file the
+// run wrote there: that name is refused as writing at it would be.
+TEST(PlatformWindows, AShortNameInAFolderTheRunMadeIsNotTakenToBeFree) {
+    const TempFolder temp;
+    const fs::path out = temp.path() / "out";
+    OutputFolder output(utf8(out));
+    const std::vector<std::uint8_t> bytes = {'l', 'o', 'n', 'g'};
+    ASSERT_EQ(output.writeFile(PathList::fromText("made/a file of a long name.txt"), bytes), std::nullopt);
+    const std::string shortFile = shortNameOf(out / "made" / "a file of a long name.txt");
+    if (shortFile.empty() || shortFile == "a file of a long name.txt") {
+        GTEST_SKIP() << "this volume makes no short names";
+    }
+    EXPECT_FALSE(output.prepareFile(PathList::fromText("made/" + shortFile)));
+    EXPECT_EQ(output.writeFile(PathList::fromText("made/" + shortFile), bytes), shortNameRefusal);
+    EXPECT_TRUE(output.prepareFile(PathList::fromText("made/another.txt")));
+    EXPECT_EQ(contentOf(out / "made" / "a file of a long name.txt"), "long");
+}
+
 TEST(PlatformWindows, ShortNamesOfOtherEntriesAreRefused) {
     const TempFolder temp;
     const fs::path out = temp.path() / "out";
