@@ -328,8 +328,13 @@ std::optional<std::string> OutputFolder::placeFinished(const PathList& file, pla
     int error = inProgress.finish([&] { return platform::placeNewAt(folder, temporaryName, finalName); });
     if (error == EEXIST || error == ENOSYS) {
         int lookError = 0;
-        (void)refuseWhatStandsAt(file, folder, finalName, lookError);
+        const platform::EntryKind existing = refuseWhatStandsAt(file, folder, finalName, lookError);
         error = inProgress.finish([&] { return platform::replaceAt(folder, temporaryName, finalName); });
+        // Windows refuses to put a file in a folder's place as access denied;
+        // the folder in the way is the reason, as Linux says.
+        if (error == EACCES && lookError == 0 && existing == platform::EntryKind::folder) {
+            error = EISDIR;
+        }
     }
     if (error != 0) {
         return reasonAt(error, file);

@@ -245,6 +245,18 @@ const std::string shortNameRefusal = "a name in the path is the short (8.3) name
 // replace another file, a removal remove it, a folder of that name receive
 // files meant for another. Every such name is refused, whatever its letter
 // case, and what has the long name stays as it was.
+// A folder where a file is to go is the reason the file cannot be written,
+// as on Linux, not a refused access.
+TEST(PlatformWindows, AFolderWhereAFileGoesIsADirectory) {
+    const TempFolder temp;
+    const fs::path out = temp.path() / "out";
+    fs::create_directories(out / "Information.json" / "inside");
+    OutputFolder output(utf8(out));
+    const std::vector<std::uint8_t> bytes = {'{', '}'};
+    EXPECT_EQ(output.writeFile(PathList::fromText("Information.json"), bytes), platform::errorText(EISDIR));
+    EXPECT_TRUE(fs::is_directory(out / "Information.json" / "inside"));
+}
+
 // In a folder the run made, a name the run has not used is taken to be free
 // without asking the system, unless it may be the short name of a file the
 // run wrote there: that name is refused as writing at it would be.
