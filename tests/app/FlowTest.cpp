@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -76,6 +77,29 @@ TEST_F(Flow, InteractiveRunCreatesTheOutputFolderBesideThePackage) {
                            "Finish!\n");
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(fs::is_regular_file(root() / "games" / "~a.rsb" / "Information.json"));
+}
+
+// "~/" at the start of a typed answer is the home folder ($HOME), as the
+// README's "Interactive" section promises; ResolveChosenPath is handed its
+// home folder, so only a run of the program sees where that comes from.
+TEST_F(Flow, InteractiveAnswersTakeTildeSlashAsTheHomeFolder) {
+    const fs::path home = root() / "home";
+    fs::create_directories(home / "games");
+    writeEmptyPackage(home / "games" / "a.rsb");
+    writeFile(home / "index.json", R"({"TextureFormat": []})");
+    const char* saved = std::getenv("HOME");
+    const std::string savedHome = saved != nullptr ? saved : "";
+    ::setenv("HOME", home.c_str(), 1);
+    const BinaryRun run = runBinary(root(), {}, "~/games/a.rsb\n~/index.json\n\n");
+    if (saved != nullptr) {
+        ::setenv("HOME", savedHome.c_str(), 1);
+    } else {
+        ::unsetenv("HOME");
+    }
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find("Path : " + (home / "games" / "a.rsb").string() + "\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Path : " + (home / "index.json").string() + "\n"), std::string::npos) << run.out;
+    EXPECT_TRUE(fs::is_regular_file(home / "games" / "~a.rsb" / "Information.json"));
 }
 
 TEST_F(Flow, ArgumentModeWithOutputFolder) {

@@ -462,6 +462,20 @@ TEST_F(Options, MessagesIntoAClosedPipeFailTheRunButNotItsFiles) {
     EXPECT_EQ(PngFile::read((in / "~pack.rsb/OutPut/ui/u.png").string()).rgba, rgbaPixels);
 }
 
+// --list, --help and --version into a pipe no one reads any more end quietly
+// by SIGPIPE, as other filters do (README: "while `--list`, `--help` and
+// `--version` end quietly by SIGPIPE").
+TEST_F(Options, ListingHelpAndVersionIntoAClosedPipeEndQuietlyBySigpipe) {
+    write("pack.rsb", samplePlan());
+    const fs::path err = folder.path() / "err.txt";
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string> {"--list", "pack.rsb"}, std::vector<std::string> {"--help"},
+          std::vector<std::string> {"--version"}}) {
+        EXPECT_EQ(runChild(in, arguments, {}, err), 128 + SIGPIPE) << arguments[0];
+        EXPECT_EQ(readFileText(err), "") << arguments[0];
+    }
+}
+
 // A file that would pass the file-size limit is a file that cannot be
 // written: said on the console, status 1, nothing half written left.
 TEST_F(Options, AFileSizeLimitFailsTheWriteNotTheProcess) {

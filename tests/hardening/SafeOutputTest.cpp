@@ -303,11 +303,12 @@ TEST(InterruptedRun, LeavesOnlyCompleteFilesAndEndsWithTheSignalsStatus) {
     }
 
     std::mt19937 random(20261210);
-    constexpr int signals[] = {SIGINT, SIGTERM, SIGKILL};
-    for (int round = 0; round < 24; ++round) {
+    // SIGHUP too: the README promises the same end for it (status 129).
+    constexpr int signals[] = {SIGINT, SIGTERM, SIGHUP, SIGKILL};
+    for (int round = 0; round < 32; ++round) {
         fs::remove_all(work.out());
         SpawnSettings settings = work.settings("p.rsb");
-        settings.signalNumber = signals[round % 3];
+        settings.signalNumber = signals[round % 4];
         settings.afterLines = std::uniform_int_distribution<std::size_t>(0, lines)(random);
         settings.afterMicroseconds = std::uniform_int_distribution<unsigned>(0, 30000)(random);
         const SpawnedRun run = spawnBinary(settings);
@@ -392,6 +393,54 @@ TEST(NamelessFilesRefused, AnInterruptionLeavesAnotherRunsLeftoverAlone) {
         }
     }
     EXPECT_EQ(leftovers, std::vector<std::string> {"leftover"});
+}
+
+// An interruption while a file is written under its temporary name removes
+// that file: the run ends with 130 and leaves no ".resunpack-partial-" file.
+// (Where files are written nameless, as on ext4 and tmpfs, a file in
+// progress has no name to remove, so InterruptedRun cannot see this.)
+TEST(NamelessFilesRefused, AnInterruptionRemovesTheFileBeingWritten) {
+    WorkFolder work;
+    writeBytes(work.root() / "p.rsb", pw::writePackage(smallPlan()).bytes);
+    SpawnSettings settings = work.settings("p.rsb");
+    settings.environment = {std::string("LD_PRELOAD=") + REFUSE_NAMELESS_FILES_LIBRARY,
+                            "RESUNPACK_TEST_REFUSE=interrupted"};
+    const SpawnedRun run = spawnBinary(settings);
+    ASSERT_TRUE(run.exited) << "ended by signal " << run.signal << "\n" << run.out;
+    EXPECT_EQ(run.status, 130) << run.out;
+    EXPECT_FALSE(hasTemporaryLeftover(work.root())) << "the file being written was left";
+}
+#endif
+
+// --- Threads --------------------------------------------------------------------
+
+// A system that will not start all the threads --jobs asks for (played by a
+// preloaded library): the run goes on with those it started and says so in
+// one line; with none, it ends with an error (README, "For scripts"). The
+// first thread let through is the interruption watcher's. (A sanitizer's
+// runtime must come first among preloaded libraries, and a static binary
+// takes none, so those builds skip this.)
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__) && !defined(RESUNPACK_TEST_STATIC_BINARY)
+TEST(ThreadsRefused, TheRunSaysHowManyItStartedOrEndsWithoutAny) {
+    WorkFolder work;
+    writeBytes(work.root() / "p.rsb", pw::writePackage(smallPlan()).bytes);
+    SpawnSettings settings = work.settings("p.rsb");
+    settings.arguments = {"p.rsb", "-f", "index.json", "-o", "out", "--skip-unknown", "--jobs", "3"};
+    settings.environment = {std::string("LD_PRELOAD=") + REFUSE_THREADS_LIBRARY, "RESUNPACK_TEST_THREADS=2"};
+    const SpawnedRun some = spawnBinary(settings);
+    ASSERT_TRUE(some.exited) << "ended by signal " << some.signal << "\n" << some.out;
+    EXPECT_EQ(some.status, 0) << some.out;
+    EXPECT_NE(some.out.find("\n\tJobs : 1 of 3, the system would not start more threads\n"), std::string::npos)
+        << some.out;
+    EXPECT_TRUE(fs::is_regular_file(work.out() / "OutPut/Img/A.ptx.png"));
+
+    fs::remove_all(work.out());
+    settings.environment[1] = "RESUNPACK_TEST_THREADS=1";
+    const SpawnedRun none = spawnBinary(settings);
+    ASSERT_TRUE(none.exited) << "ended by signal " << none.signal << "\n" << none.out;
+    EXPECT_EQ(none.status, 1) << none.out;
+    EXPECT_NE(none.out.find("Error: the system would not start a worker thread: "), std::string::npos) << none.out;
+    EXPECT_TRUE(none.out.ends_with("\nNow Exit\n")) << none.out;
 }
 #endif
 

@@ -176,12 +176,27 @@ TEST_P(DiskFills, EndsWithAClearMessageAndOnlyWholeReportedFiles) {
         EXPECT_EQ(run.status, 0) << run.out;
     }
     if (run.status == 1) {
-        // The message names the file that could not be written.
-        const bool named = run.out.find("Information.json") != std::string::npos ||
-                           run.out.find("res/big.bin") != std::string::npos ||
-                           run.out.find("first.ptx") != std::string::npos ||
-                           run.out.find("second.ptx") != std::string::npos;
-        EXPECT_TRUE(named) << run.out;
+        // The message names the file that could not be written. The atlas
+        // names alone prove nothing: every run prints them as headings
+        // ("\t\timg/first.ptx") before any write fails, so each line that
+        // reports a failed write must itself carry the file's path.
+        std::size_t failedWrites = 0;
+        for (std::size_t at = 0, end; (end = run.out.find('\n', at)) != std::string::npos; at = end + 1) {
+            const std::string line = run.out.substr(at, end - at);
+            if (line.find("Cannot Write") == std::string::npos && line.find("CanNot Write") == std::string::npos &&
+                line.find("cannot write") == std::string::npos) {
+                continue;
+            }
+            ++failedWrites;
+            bool named = false;
+            for (const char* path : {"Information.json : ", "Temp/res/big.bin : ", "Temp/img/first.ptx : ",
+                                     "Temp/img/second.ptx : ", "OutPut/img/first.ptx.png : ",
+                                     "OutPut/img/second.ptx.png : "}) {
+                named = named || line.find(path) != std::string::npos;
+            }
+            EXPECT_TRUE(named) << "a failed write that names no file: " << line;
+        }
+        EXPECT_GT(failedWrites, 0U) << run.out;
     } else {
         const std::filesystem::path big = output / "Temp" / "res" / "big.bin";
         EXPECT_EQ(readBytes(big).size(), 40U * 1024U);

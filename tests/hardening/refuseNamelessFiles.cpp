@@ -6,7 +6,10 @@
 // it. "taken" refuses O_TMPFILE too, and the first temporary name the run
 // tries to create is found taken: an earlier run's leftover (holding
 // "leftover") stands there, and the run is interrupted (SIGINT) while it
-// finds that out. Every other call goes to the system as it is.
+// finds that out. "interrupted" refuses O_TMPFILE too, and the run is
+// interrupted (SIGINT) just as it creates its first file under a temporary
+// name, so that the interruption meets a file being written. Every other
+// call goes to the system as it is.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/syscall.h>
@@ -41,7 +44,7 @@ int openAt(int folder, const char* path, int flags, va_list rest) {
     if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
         mode = static_cast<mode_t>(va_arg(rest, int));
     }
-    if ((flags & O_TMPFILE) == O_TMPFILE && (refuses("create") || refuses("taken"))) {
+    if ((flags & O_TMPFILE) == O_TMPFILE && (refuses("create") || refuses("taken") || refuses("interrupted"))) {
         return refused(EOPNOTSUPP);
     }
     static bool planted = false;
@@ -63,6 +66,16 @@ int openAt(int folder, const char* path, int flags, va_list rest) {
             errno = EEXIST;
             return -1;
         }
+        return static_cast<int>(fd);
+    }
+    if (!planted && refuses("interrupted") && (flags & O_CREAT) != 0 && (flags & O_EXCL) != 0 &&
+        std::strncmp(name, ".resunpack-partial-", 19) == 0) {
+        planted = true;
+        const long fd = ::syscall(SYS_openat, folder, path, flags, mode);
+        // The interruption comes while the file is being made; the pause
+        // gives it time to act once the file stands under its name.
+        (void)::kill(::getpid(), SIGINT);
+        (void)::usleep(300000);
         return static_cast<int>(fd);
     }
     return static_cast<int>(::syscall(SYS_openat, folder, path, flags, mode));

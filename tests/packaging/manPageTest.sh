@@ -4,6 +4,10 @@
 #   manPageTest.sh BINARY MANPAGE
 set -euo pipefail
 binary=$1 page=$2
+if ! command -v man >/dev/null; then
+  echo "FAIL: man is missing (Debian package man-db; scripts/install-deps installs it)" >&2
+  exit 1
+fi
 
 # The options of --help: the names at the start of the option lines (column 3
 # up to the description's column 21), e.g. "-j" and "--jobs" of "-j, --jobs N".

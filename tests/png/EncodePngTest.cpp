@@ -121,6 +121,22 @@ TEST_P(EncodePngRoundTrip, LibpngReadsBackThePixels) {
 INSTANTIATE_TEST_SUITE_P(Settings, EncodePngRoundTrip, testing::ValuesIn(settingsCases),
                          [](const testing::TestParamInfo<SettingsCase>& row) { return std::string(row.param.name); });
 
+// The settings --help, the man page and the README promise: every one
+// chooses the filter per row, and compresses at level 2 (fast), 5 (default)
+// or 12 (best). The round trips above pass at any level, and the sample
+// package's check only wants each setting smaller than the one before.
+TEST(EncodePng, CompressionSettingsAreTheOnesTheHelpStates) {
+    const struct {
+        PngCompression compression;
+        int level;
+    } rows[] = {{PngCompression::fast, 2}, {PngCompression::standard, 5}, {PngCompression::best, 12}};
+    for (const auto& row : rows) {
+        const PngSettings settings = pngSettingsFor(row.compression);
+        EXPECT_EQ(settings.filter, PngFilter::perRow) << row.level;
+        EXPECT_EQ(settings.level, row.level);
+    }
+}
+
 TEST(EncodePng, OnePixelKeepsItsChannels) {
     const PngFile file = PngFile::fromBytes(
         encodePng(rowsOf({1, 1}, {10, 20, 30, 40}), pngSettingsFor(PngCompression::standard)));
