@@ -416,12 +416,14 @@ bool OutputFolder::prepareFile(const PathList& file) {
     // bytes on Linux; 255 UTF-16 units on Windows, which the same bytes never
     // pass) is looked up all the same, so that it is refused at this point,
     // as a copy written here would be.
-    // On Windows a name that may be the short (8.3) name of another entry
-    // is looked up too: it is refused here when it is one, as a copy written
-    // at it would be.
+    // On Windows a name that may be the short (8.3) name the system made
+    // for a file the run wrote there is looked up too: it is refused here
+    // when it is one, as a copy written at it would be. The short names the
+    // system makes for longer names all hold a '~' ("LONGRE~1.PNG").
     constexpr std::size_t longestPlainName = 255;
 #ifdef _WIN32
-    const bool mayBeAnotherName = mayBeShortName(file.last().view());
+    const bool mayBeAnotherName =
+        file.last().view().find('~') != std::string_view::npos && mayBeShortName(file.last().view());
 #else
     const bool mayBeAnotherName = false;
 #endif
