@@ -61,15 +61,11 @@ bool namelessFilesIn(const fs::path& folder) {
 }
 
 // Writes files "0.bin" to "<count - 1>.bin", each holding its own name:
-// true when each is there whole (or the system makes no nameless files
-// there) and the links from a descriptor were asked for as they should:
-// for each file, or, when refused, once in all.
+// true when each is there whole and the links from a descriptor were asked
+// for as they should: for each file, or, when refused, once in all.
 bool writeAndCheck(bool refuse, int count) {
     refuseLinksFromDescriptors = refuse;
     const TempFolder folder;
-    if (!namelessFilesIn(folder.path())) {
-        return true;
-    }
     OutputFolder output(folder.path().string());
     bool whole = true;
     for (int i = 0; i < count; ++i) {
@@ -83,10 +79,19 @@ bool writeAndCheck(bool refuse, int count) {
 }
 
 // Each case runs in a child process, as a refusal is remembered for the
-// rest of the process.
+// rest of the process. Where the system makes no nameless files, files are
+// written under a temporary name and renamed, and there is nothing to link.
 [[noreturn]] void exitWith(bool passed) { std::_Exit(passed ? 0 : 1); }
 
+bool namelessFilesHere() {
+    const TempFolder folder;
+    return namelessFilesIn(folder.path());
+}
+
 TEST(NamelessLink, IsMadeFromTheDescriptor) {
+    if (!namelessFilesHere()) {
+        GTEST_SKIP() << "this file system makes no nameless files";
+    }
     EXPECT_EXIT(exitWith(writeAndCheck(false, 3)), testing::ExitedWithCode(0), "");
 }
 
@@ -94,6 +99,9 @@ TEST(NamelessLink, IsMadeFromTheDescriptor) {
 // link is made through /proc, for that file and every later one, without
 // asking again.
 TEST(NamelessLink, RefusedFromTheDescriptorIsMadeThroughProc) {
+    if (!namelessFilesHere()) {
+        GTEST_SKIP() << "this file system makes no nameless files";
+    }
     EXPECT_EXIT(exitWith(writeAndCheck(true, 3)), testing::ExitedWithCode(0), "");
 }
 
