@@ -324,6 +324,21 @@ TEST(InterruptedRun, LeavesOnlyCompleteFilesAndEndsWithTheSignalsStatus) {
             ASSERT_TRUE(run.exited) << "ended by signal " << run.signal << ", " << context;
             EXPECT_TRUE(ranToTheEnd || run.status == 128 + settings.signalNumber) << context;
         }
+        if (settings.signalNumber == SIGKILL && namelessFiles) {
+            // The one file a run that writes nameless files gives a name of
+            // its own: the empty file by which it checks, before its first
+            // file, that nameless files can be named in the output folder,
+            // removed again at once. A kill in between leaves it, as the
+            // README allows for a run killed outright; nothing else may be.
+            std::error_code missing;
+            for (const auto& entry : fs::directory_iterator(work.out(), missing)) {
+                const std::string name = entry.path().filename().string();
+                if (name.starts_with(".resunpack-partial-") && name.ends_with("-0") && entry.is_regular_file() &&
+                    entry.file_size() == 0) {
+                    fs::remove(entry.path());
+                }
+            }
+        }
         if (settings.signalNumber != SIGKILL || namelessFiles) {
             EXPECT_FALSE(hasTemporaryLeftover(work.root())) << context;
         }
