@@ -33,7 +33,11 @@ INSTANTIATE_TEST_SUITE_P(
                     NameCase {"Utf8TextKept", "caf\xC3\xA9/\xE4\xB8\xAD", "caf\xC3\xA9/\xE4\xB8\xAD"},
                     NameCase {"NoBreakSpaceKept", "a\xC2\xA0" "b", "a\xC2\xA0" "b"},
                     NameCase {"ContinuationOfAThreeByteCharacterKept", "\xE2\x80\x9C", "\xE2\x80\x9C"},
-                    NameCase {"CutSequenceBeforeC1", "\xE2\x9B", "\xE2\\x9B"}),
+                    NameCase {"CutSequenceBeforeC1", "\xE2\x9B", "\xE2\\x9B"},
+                    NameCase {"OverlongEscape", "\xE0\x80\x9B[2J", "\xE0\\x80\\x9B[2J"},
+                    NameCase {"FourByteOverlongEscape", "\xF0\x80\x80\x9B", "\xF0\\x80\\x80\\x9B"},
+                    NameCase {"Surrogate", "\xED\xA0\x80", "\xED\xA0\\x80"},
+                    NameCase {"BeyondU10FFFF", "\xF4\x90\x80\x80", "\xF4\\x90\\x80\\x80"}),
     [](const testing::TestParamInfo<NameCase>& row) { return row.param.name; });
 
 TEST(PrintableName, WithoutAKeptByteShowsTabsToo) { EXPECT_EQ(printableName("a\tb"), "a\\x09b"); }
