@@ -66,14 +66,18 @@ StringBuffer& StringBuffer::append(const void* bytes, std::uint32_t count) {
         throw std::length_error("text longer than 4 GiB");
     }
     if (capacity_ < needed) {
+        // The bytes may be this text's own: they are copied before the old
+        // block goes.
         auto grown = std::make_unique<char[]>(static_cast<std::size_t>(needed) + 1U);
         if (length_ != 0) {
             std::memcpy(grown.get(), block_.get(), length_);
         }
+        std::memcpy(grown.get() + length_, bytes, count);
         block_ = std::move(grown);
         capacity_ = static_cast<std::uint32_t>(needed);
+    } else {
+        std::memcpy(block_.get() + length_, bytes, count);
     }
-    std::memcpy(block_.get() + length_, bytes, count);
     length_ = static_cast<std::uint32_t>(needed);
     return *this;
 }
@@ -111,9 +115,10 @@ StringBuffer& StringBuffer::assign(const StringBuffer& other) {
 }
 
 StringBuffer& StringBuffer::assignText(const char* text) {
-    const std::uint32_t n = checkedLength(std::strlen(text));
-    reserveExactly(n);
-    return append(text, n);
+    // Built apart, as `text` may lie in this text's block.
+    StringBuffer fresh = reserved(checkedLength(std::strlen(text)));
+    fresh.append(text, fresh.capacity_);
+    return *this = std::move(fresh);
 }
 
 StringBuffer& StringBuffer::assignJsonString(const JsonValue& value) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "core/Constants.h"
 #include "core/StringBuffer.h"
@@ -14,6 +15,23 @@ TEST(StringBuffer, AppendBeyondTheReservedSizeKeepsTheTextTerminated) {
     EXPECT_EQ(text.length(), 7U);
     EXPECT_EQ(text.view(), "abcdxyz");
     EXPECT_EQ(text.data()[7], '\0') << "the byte after the text is the zero terminator";
+}
+
+// Appending a text's own bytes, or assigning them, reads them before the
+// block that holds them is given up for a larger one.
+TEST(StringBuffer, TakesItsOwnBytes) {
+    const std::string long24 = "abcdefghijklmnopqrstuvwx";
+    StringBuffer doubled = StringBuffer::fromBytes(long24);
+    doubled.append(doubled.view());
+    EXPECT_EQ(doubled.view(), long24 + long24);
+
+    StringBuffer tail = StringBuffer::fromBytes(long24);
+    tail.append(tail.view().substr(20));
+    EXPECT_EQ(tail.view(), long24 + "uvwx");
+
+    StringBuffer assigned = StringBuffer::fromBytes(long24);
+    assigned.assignText(assigned.data() + 4);
+    EXPECT_EQ(assigned.view(), long24.substr(4));
 }
 
 TEST(StringBuffer, AppendCharOnEmptyStateMakesItPresent) {
