@@ -8,6 +8,7 @@
 #include "app/readPackageFile.h"
 #include "core/FatalError.h"
 #include "core/FileSelection.h"
+#include "core/printableName.h"
 #include "core/withMemoryFor.h"
 #include "platform/FileSystem.h"
 #include "platform/Platform.h"
@@ -64,7 +65,10 @@ int listPackages(Console& listing, Console& messages, const CommandLine& options
         const std::string path = chosenPath(messages, given);
         const std::string input = "InPut : " + path;
         std::vector<std::string> failureLines;
-        const std::optional<PackageFile> package = readPackageFile(path, failureLines);
+        // A package that shrinks while it is listed ends the run with its
+        // failure among the messages, not in the listing.
+        const std::optional<PackageFile> package = readPackageFile(
+            path, failureLines, true, MappedPackageReport {platform::StandardStream::error, printableName(input) + "\n"});
         if (!package) {
             messages.line(input);
             printEnd(messages, failureLines);

@@ -62,7 +62,7 @@ void PackageFile::release() noexcept {
 }
 
 std::optional<PackageFile> readPackageFile(const std::string& path, std::vector<std::string>& failureLines,
-                                           bool mayMap) {
+                                           bool mayMap, const MappedPackageReport& report) {
     if (path.empty()) {
         return fail(failureLines, {"File Is Not Exist "});
     }
@@ -92,9 +92,9 @@ std::optional<PackageFile> readPackageFile(const std::string& path, std::vector<
         watchMappedPackage(package.mapped_, size,
                            // Written from the fault handler, past the console: the
                            // name is escaped here, as the console would on a terminal.
-                           "ResourcePackage : CanNot Read : " + printableName(path) +
-                               " : the file changed while it was read\n" +
-                               "Now Exit\n");
+                           report.linesBefore + "ResourcePackage : CanNot Read : " + printableName(path) +
+                               " : the file changed while it was read\n" + "Now Exit\n",
+                           report.stream);
         return package;
     }
     // Where the file cannot be mapped, it is read whole.

@@ -30,7 +30,8 @@ public:
     const std::optional<platform::FileIdentity>& identity() const { return identity_; }
 
 private:
-    friend std::optional<PackageFile> readPackageFile(const std::string&, std::vector<std::string>&, bool);
+    friend std::optional<PackageFile> readPackageFile(const std::string&, std::vector<std::string>&, bool,
+                                                      const struct MappedPackageReport&);
     void release() noexcept;
 
     const std::uint8_t* mapped_ = nullptr;
@@ -48,5 +49,13 @@ private:
 // whole MiB and "M" for one of 4 GiB or more (offsets inside a package are
 // 32-bit) or one whose block cannot be had. `mayMap` false reads the file
 // even where it could be mapped.
+//
+// Should a mapped package shrink while it is read, "ResourcePackage : CanNot
+// Read : " with the path and "the file changed while it was read", then "Now
+// Exit", go to `report`'s stream after its lines (see MappedPackageReport).
+struct MappedPackageReport {
+    platform::StandardStream stream = platform::StandardStream::output;
+    std::string linesBefore; // printed first, each ended by '\n'
+};
 std::optional<PackageFile> readPackageFile(const std::string& path, std::vector<std::string>& failureLines,
-                                           bool mayMap = true);
+                                           bool mayMap = true, const MappedPackageReport& report = {});

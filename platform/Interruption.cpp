@@ -36,6 +36,7 @@ void onInterrupt(int signalNumber) {
 struct MappedPackageText {
     char text[8192] = {};
     std::size_t length = 0;
+    platform::StandardStream stream = platform::StandardStream::output;
 };
 
 MappedPackageText& mappedPackageText() {
@@ -47,7 +48,7 @@ void onMappedPackageFault() noexcept {
     Slot& file = slot();
     file.lock.lock(); // never unlocked, as in onInterrupt
     const MappedPackageText& failure = mappedPackageText();
-    platform::writeToStandardOutputNow(std::string_view(failure.text, failure.length));
+    platform::writeToStandardStreamNow(failure.stream, std::string_view(failure.text, failure.length));
     if (file.active) {
         (void)platform::removeAt(file.folder, file.name);
     }
@@ -57,7 +58,8 @@ void onMappedPackageFault() noexcept {
 
 } // namespace
 
-void watchMappedPackage(const std::uint8_t* begin, std::uint64_t size, std::string_view failureText) {
+void watchMappedPackage(const std::uint8_t* begin, std::uint64_t size, std::string_view failureText,
+                        platform::StandardStream stream) {
     platform::watchMappedFileFaults(nullptr, 0, nullptr);
     if (begin == nullptr) {
         return;
@@ -65,6 +67,7 @@ void watchMappedPackage(const std::uint8_t* begin, std::uint64_t size, std::stri
     MappedPackageText& failure = mappedPackageText();
     failure.length = std::min(failureText.size(), sizeof failure.text);
     std::memcpy(failure.text, failureText.data(), failure.length);
+    failure.stream = stream;
     platform::watchMappedFileFaults(begin, size, onMappedPackageFault);
 }
 

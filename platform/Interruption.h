@@ -52,7 +52,8 @@ private:
 
 // Watches the memory a package file is mapped into (platform::mapFileReadOnly):
 // should the file shrink while the run reads it, the faulting read prints
-// `failureText` and the run ends as after an interruption (the file in
-// progress removed, the terminal put back) but with status 1. Call with a
-// null `begin` to stop watching before the mapping goes.
-void watchMappedPackage(const std::uint8_t* begin, std::uint64_t size, std::string_view failureText);
+// `failureText` on `stream` and the run ends as after an interruption (the
+// file in progress removed, the terminal put back) but with status 1. Call
+// with a null `begin` to stop watching before the mapping goes.
+void watchMappedPackage(const std::uint8_t* begin, std::uint64_t size, std::string_view failureText,
+                        platform::StandardStream stream = platform::StandardStream::output);

@@ -202,10 +202,11 @@ void unmapFile(const std::uint8_t* view, std::uint64_t size) noexcept;
 // a local mapped file cannot shrink, but one on a network share or a
 // removable disk can go away, and its reads then fail the same way.
 void watchMappedFileFaults(const std::uint8_t* begin, std::uint64_t size, void (*onFault)() noexcept);
-// Writes the bytes to the standard output with nothing but system calls, as
-// a fault handler may; on Windows each line ends in CR LF, as the console's
-// other lines do.
-void writeToStandardOutputNow(std::string_view text) noexcept;
+enum class StandardStream { output, error };
+// Writes the bytes to the standard output or error with nothing but system
+// calls, as a fault handler may; on Windows each line ends in CR LF, as the
+// console's other lines do.
+void writeToStandardStreamNow(StandardStream stream, std::string_view text) noexcept;
 // The reason for a failed write to a C stream, given the runtime's errno: on
 // Windows the runtime says EINVAL for a pipe whose reader has gone, where the
 // system's own error says the pipe is closed (EPIPE); elsewhere `runtimeError`.

@@ -552,9 +552,10 @@ void watchMappedFileFaults(const std::uint8_t* begin, std::uint64_t size, void (
 
 int streamWriteError(int runtimeError) noexcept { return runtimeError; }
 
-void writeToStandardOutputNow(std::string_view text) noexcept {
+void writeToStandardStreamNow(StandardStream stream, std::string_view text) noexcept {
+    const int out = stream == StandardStream::error ? STDERR_FILENO : STDOUT_FILENO;
     while (!text.empty()) {
-        const ssize_t written = ::write(STDOUT_FILENO, text.data(), text.size());
+        const ssize_t written = ::write(out, text.data(), text.size());
         if (written < 0 && errno == EINTR) {
             continue;
         }

@@ -963,8 +963,8 @@ bool writeAllTo(HANDLE out, std::string_view text) noexcept {
 
 } // namespace
 
-void writeToStandardOutputNow(std::string_view text) noexcept {
-    const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+void writeToStandardStreamNow(StandardStream stream, std::string_view text) noexcept {
+    const HANDLE out = ::GetStdHandle(stream == StandardStream::error ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
     if (out == nullptr || out == INVALID_HANDLE_VALUE) {
         return;
     }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/readPackageFile.h"
@@ -101,19 +102,27 @@ TEST(ReadPackageFile, ANameWithACharacterWindowsDoesNotAllow) {
 // write of a file straight from the mapping (which the system refuses with
 // EFAULT rather than a fault), ends the process with status 1 and one clean
 // line, and the output file in progress is removed as after an interruption.
+// A listing run has the line go to the messages (standard error) after the
+// package's "InPut" line, so that the listing holds listed files only.
 TEST(ReadPackageFileDeathTest, APackageThatShrinksWhileMappedEndsTheRunCleanly) {
-    for (const bool byWrite : {false, true}) {
-        SCOPED_TRACE(byWrite ? "written from the mapping" : "read");
+    for (const auto& [byWrite, toErrors] : {std::pair {false, false}, {true, false}, {false, true}, {true, true}}) {
+        SCOPED_TRACE(std::string(byWrite ? "written from the mapping" : "read") + (toErrors ? ", to errors" : ""));
         const TempFolder folder;
         const fs::path packagePath = folder.path() / "shrinking.rsb";
         const fs::path outPath = folder.path() / "out.txt";
+        const fs::path errorsPath = folder.path() / "errors.txt";
         const fs::path outputFolder = folder.path() / "output";
         fs::create_directories(outputFolder);
         writeBytes(packagePath, someBytes(3U << 20));
+        const MappedPackageReport report =
+            toErrors ? MappedPackageReport {platform::StandardStream::error, "InPut : shrinking.rsb\n"}
+                     : MappedPackageReport {};
         EXPECT_EXIT(
             {
                 const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
                 ::dup2(out, STDOUT_FILENO);
+                const int errors = ::open(errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                ::dup2(errors, STDERR_FILENO);
                 platform::NativeHandle outputHandle = platform::noHandle();
                 if (platform::openFolderPath(outputFolder.string(), outputHandle) != 0) {
                     std::_Exit(3);
@@ -125,7 +134,8 @@ TEST(ReadPackageFileDeathTest, APackageThatShrinksWhileMappedEndsTheRunCleanly) 
                     std::_Exit(4);
                 }
                 std::vector<std::string> failureLines;
-                const std::optional<PackageFile> package = readPackageFile(packagePath.string(), failureLines);
+                const std::optional<PackageFile> package =
+                    readPackageFile(packagePath.string(), failureLines, true, report);
                 if (!package || !package->isMapped()) {
                     std::_Exit(5);
                 }
@@ -141,8 +151,10 @@ TEST(ReadPackageFileDeathTest, APackageThatShrinksWhileMappedEndsTheRunCleanly) 
                 std::_Exit(*last == 0 ? 7 : 8);
             },
             ::testing::ExitedWithCode(1), "");
-        EXPECT_EQ(readFileText(outPath), "ResourcePackage : CanNot Read : " + packagePath.string() +
-                                             " : the file changed while it was read\nNow Exit\n");
+        const std::string failure =
+            "ResourcePackage : CanNot Read : " + packagePath.string() + " : the file changed while it was read\nNow Exit\n";
+        EXPECT_EQ(readFileText(outPath), toErrors ? "" : failure);
+        EXPECT_EQ(readFileText(errorsPath), toErrors ? "InPut : shrinking.rsb\n" + failure : "");
         EXPECT_FALSE(fs::exists(outputFolder / ".partial.png"));
     }
 }

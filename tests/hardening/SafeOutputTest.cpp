@@ -427,6 +427,54 @@ TEST(NamelessFilesRefused, AnInterruptionRemovesTheFileBeingWritten) {
 }
 #endif
 
+// --- A package cut short ---------------------------------------------------------
+
+// A package that another program cuts short once the run has mapped it
+// (played by a preloaded library): the run ends with one clean line and
+// status 1, never by a signal. A listing run says it among its messages,
+// after the package's "InPut" line, and its listing keeps what was listed
+// before. (Sanitizer and static builds skip this, as the test above.)
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__) && !defined(RESUNPACK_TEST_STATIC_BINARY)
+TEST(PackageCutShort, EndsTheRunWithOneLineAmongTheMessages) {
+    WorkFolder work;
+    const std::vector<std::uint8_t> bytes = pw::writePackage(smallPlan()).bytes;
+    writeBytes(work.root() / "whole.rsb", bytes);
+    // The run names the package by its full path.
+    const std::string shown = (work.root() / "p.rsb").string();
+    const std::string failure =
+        "ResourcePackage : CanNot Read : " + shown + " : the file changed while it was read\nNow Exit\n";
+    const BinaryRun wholeListing = runBinary(work.root(), {"--list", "whole.rsb"}, "");
+    ASSERT_EQ(wholeListing.status, 0) << wholeListing.err;
+    ASSERT_FALSE(wholeListing.out.empty());
+
+    struct Case {
+        std::vector<std::string> arguments;
+        bool listing;
+    };
+    for (const Case& c : {Case {{"--list", "whole.rsb", "p.rsb"}, true},
+                          Case {{"p.rsb", "-f", "index.json", "-o", "out", "--skip-unknown"}, false}}) {
+        SCOPED_TRACE(c.arguments[0]);
+        writeBytes(work.root() / "p.rsb", bytes);
+        const std::string package = fs::canonical(work.root() / "p.rsb").string();
+        ::setenv("RESUNPACK_TEST_SHRINK", package.c_str(), 1);
+        ::setenv("LD_PRELOAD", SHRINK_MAPPED_FILE_LIBRARY, 1);
+        const BinaryRun run = runBinary(work.root(), c.arguments, "");
+        ::unsetenv("LD_PRELOAD");
+        ::unsetenv("RESUNPACK_TEST_SHRINK");
+        ASSERT_EQ(fs::file_size(work.root() / "p.rsb"), 0U) << "the package was not cut short";
+        EXPECT_FALSE(run.signaled);
+        EXPECT_EQ(run.status, 1) << run.out << run.err;
+        if (c.listing) {
+            EXPECT_EQ(run.out, wholeListing.out);
+            EXPECT_EQ(run.err, "InPut : " + shown + "\n" + failure);
+        } else {
+            EXPECT_TRUE(run.out.ends_with("\n" + failure)) << run.out;
+            EXPECT_EQ(run.err, "");
+        }
+    }
+}
+#endif
+
 // --- Threads --------------------------------------------------------------------
 
 // A system that will not start all the threads --jobs asks for (played by a

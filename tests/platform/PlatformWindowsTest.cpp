@@ -170,7 +170,7 @@ TEST(PlatformWindows, LinesWrittenFromAFaultHandlerEndInCarriageReturnAndLineFee
     ASSERT_NE(handle, INVALID_HANDLE_VALUE);
     const HANDLE saved = ::GetStdHandle(STD_OUTPUT_HANDLE);
     ::SetStdHandle(STD_OUTPUT_HANDLE, handle);
-    platform::writeToStandardOutputNow("ResourcePackage : CanNot Read\nNow Exit\n\nlast");
+    platform::writeToStandardStreamNow(platform::StandardStream::output, "ResourcePackage : CanNot Read\nNow Exit\n\nlast");
     ::SetStdHandle(STD_OUTPUT_HANDLE, saved);
     ::CloseHandle(handle);
     EXPECT_EQ(contentOf(file), "ResourcePackage : CanNot Read\r\nNow Exit\r\n\r\nlast");
