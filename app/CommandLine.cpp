@@ -20,8 +20,13 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& argu
     std::optional<std::string> compression;
     std::optional<std::string> jobsText;
     std::optional<std::string> maxOutputText;
+    bool optionsEnded = false; // after "--" every argument is a package, as in other tools
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
+        if (optionsEnded) {
+            line.packagePaths.push_back(argument);
+            continue;
+        }
         auto takeValue = [&](std::optional<std::string>& target) -> bool {
             if (i + 1 >= arguments.size()) {
                 error = "option " + argument + " needs a value";
@@ -40,7 +45,9 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& argu
             target = arguments[++i];
             return true;
         };
-        if (argument == "-h" || argument == "--help") {
+        if (argument == "--") {
+            optionsEnded = true;
+        } else if (argument == "-h" || argument == "--help") {
             line.showHelp = true;
         } else if (argument == "--version") {
             line.showVersion = true;

@@ -81,6 +81,16 @@ TEST(CommandLine, TakesThePackagesAndPatternsInOrderWithTheSelectionOptions) {
     EXPECT_TRUE(line->gallery);
 }
 
+TEST(CommandLine, EveryArgumentAfterTwoDashesIsAPackage) {
+    std::string error;
+    const auto line = parseCommandLine({"-f", "index.json", "--", "-x.rsb", "--list", "--", "b.rsb"}, error);
+    ASSERT_TRUE(line.has_value()) << error;
+    EXPECT_EQ(line->packagePaths, (std::vector<std::string> {"-x.rsb", "--list", "--", "b.rsb"}));
+    EXPECT_FALSE(line->list);
+    EXPECT_EQ(line->indexPath, "index.json");
+    EXPECT_FALSE(parseCommandLine({"--skip-unknown", "--"}, error).has_value()) << "no package given";
+}
+
 TEST(CommandLine, SeveralPackagesOfOneNameAreFineWithoutAnOutputFolderOrWhenListed) {
     std::string error;
     EXPECT_TRUE(parseCommandLine({"x/a.obb", "y/a.obb"}, error).has_value()) << error;
