@@ -1,7 +1,7 @@
 // Writes a generated package and its texture-format index file:
 //   make_bench_package OUTFILE INDEXFILE [--small | --names COUNT | --whole | --tiles |
 //                      --wide COUNT SIDE FORMAT [--stored] | --filler MIB | --packets COUNT |
-//                      --deep DEPTH COUNT]
+//                      --deep DEPTH COUNT | --separators COUNT LENGTH]
 // Without options the package is the large one the end-to-end benchmark runs
 // on; --small gives a few kilobytes of the same shape with the unusual
 // cases; --names gives a package with COUNT file names; --whole and --tiles
@@ -9,7 +9,8 @@
 // one packet of COUNT atlases of SIDE x SIDE in FORMAT, its atlas block
 // compressed (stored as it is with --stored); --filler about MIB MiB
 // of resource files around one small atlas; --packets COUNT packets of one
-// atlas each; --deep COUNT empty files and an atlas DEPTH folders deep.
+// atlas each; --deep COUNT empty files and an atlas DEPTH folders deep;
+// --separators COUNT one-byte files named LENGTH '/' and a number.
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -35,7 +36,8 @@ int main(int argc, char** argv) {
     if (argc < 3 || argc > 8) {
         std::fprintf(stderr,
                      "usage: %s OUTFILE INDEXFILE [--small | --names COUNT | --whole | --tiles |"
-                     " --wide COUNT SIDE FORMAT [--stored] | --filler MIB | --packets COUNT | --deep DEPTH COUNT]\n",
+                     " --wide COUNT SIDE FORMAT [--stored] | --filler MIB | --packets COUNT | --deep DEPTH COUNT |"
+                     " --separators COUNT LENGTH]\n",
                      argv[0]);
         return 2;
     }
@@ -59,6 +61,9 @@ int main(int argc, char** argv) {
         } else if (option == "--deep" && argc == 6) {
             plan = makeDeepPlan(static_cast<std::uint32_t>(std::strtoul(argv[4], nullptr, 10)),
                                 static_cast<std::uint32_t>(std::strtoul(argv[5], nullptr, 10)));
+        } else if (option == "--separators" && argc == 6) {
+            plan = makeSeparatorNamesPlan(static_cast<std::uint32_t>(std::strtoul(argv[4], nullptr, 10)),
+                                          static_cast<std::uint32_t>(std::strtoul(argv[5], nullptr, 10)));
         } else if (option.empty()) {
             plan = makeBenchPlan(BenchShape {});
         } else {

@@ -386,6 +386,21 @@ pw::Package makeDeepPlan(std::uint32_t depth, std::uint32_t fileCount) {
     return plan;
 }
 
+pw::Package makeSeparatorNamesPlan(std::uint32_t fileCount, std::uint32_t length) {
+    const std::string separators(length, '/');
+    pw::SubGroup sub {.name = "Separators"};
+    sub.files.reserve(fileCount);
+    for (std::uint32_t i = 0; i < fileCount; ++i) {
+        sub.files.push_back({.path = separators + std::to_string(i), .data = {1}});
+    }
+    pw::Package plan;
+    plan.subGroups.push_back(std::move(sub));
+    pw::Group group {.name = "Separators"};
+    group.slots.push_back({.subGroupIndex = 0, .resId = 1});
+    plan.groups.push_back(std::move(group));
+    return plan;
+}
+
 pw::Package makeManyPacketsPlan(std::uint32_t packetCount) {
     pw::Package plan;
     const std::vector<std::uint8_t> picture = paintPicture(32, 32, 5);

@@ -54,6 +54,11 @@ packagewriter::Package makeManyPacketsPlan(std::uint32_t packetCount);
 // cost of deep paths, which should grow with the bytes of the names.
 packagewriter::Package makeDeepPlan(std::uint32_t depth, std::uint32_t fileCount);
 
+// One packet of `fileCount` one-byte resource files, each named `length`
+// separators and its number ("///.../7"), and no atlas: a description of
+// many path components from a small package.
+packagewriter::Package makeSeparatorNamesPlan(std::uint32_t fileCount, std::uint32_t length);
+
 // The texture-format index file that maps the codes these plans use.
 std::string benchFormatIndex();
 
