@@ -61,9 +61,15 @@ void Console::text(std::string_view text) { write(shown(text), false); }
 void Console::ownLine(std::string_view text) { write(text, true); }
 
 std::optional<std::string> Console::readLine() {
+    bool cut = false;
+    return readReply(cut);
+}
+
+std::optional<std::string> Console::readReply(bool& cut) {
     flush();
     std::string result;
     bool any = false;
+    cut = false;
     for (;;) {
         const int c = std::fgetc(in_);
         if (c == EOF) {
@@ -73,7 +79,11 @@ std::optional<std::string> Console::readLine() {
         if (c == '\n') {
             break;
         }
-        result.push_back(static_cast<char>(c));
+        if (result.size() < maxReplyBytes) {
+            result.push_back(static_cast<char>(c));
+        } else {
+            cut = true;
+        }
     }
     if (!any) {
         return std::nullopt;
@@ -86,9 +96,13 @@ std::optional<std::string> Console::readLine() {
 
 std::optional<std::int64_t> Console::readInteger(const std::function<void()>& askAgain) {
     for (;;) {
-        std::optional<std::string> reply = readLine();
+        bool cut = false;
+        std::optional<std::string> reply = readReply(cut);
         if (!reply) {
             return std::nullopt;
+        }
+        if (cut) {
+            reply->clear(); // not an integer, however it starts
         }
         std::string_view text = *reply;
         while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())) != 0) {

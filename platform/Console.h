@@ -60,10 +60,15 @@ public:
     // 0 while every one succeeded.
     int writeError() const { return writeError_; }
 
-    // One line of input without its line end; nothing at end of input.
+    // One line of input without its line end; nothing at end of input. A
+    // line longer than maxReplyBytes keeps its first maxReplyBytes, the rest
+    // up to the line end read and dropped: no path or number is that long,
+    // and a large file piped in by mistake must not fill the memory.
+    static constexpr std::size_t maxReplyBytes = std::size_t {1} << 20U;
     std::optional<std::string> readLine();
     // Reads an integer reply; one beyond 64 bits gives the nearest 64-bit
-    // value. After a reply that is not an integer, `askAgain` (when given)
+    // value. After a reply that is not an integer (a line cut at
+    // maxReplyBytes is not one), `askAgain` (when given)
     // repeats the question and the next line is read; end of input gives
     // nothing.
     std::optional<std::int64_t> readInteger(const std::function<void()>& askAgain = {});
@@ -90,6 +95,8 @@ public:
     const std::string& startFolder() const { return startFolder_; }
 
 private:
+    // readLine; `cut` says whether the line was longer than maxReplyBytes.
+    std::optional<std::string> readReply(bool& cut);
     void write(std::string_view text, bool lineEnd);
     void send(std::string_view text, bool lineEnd);
 

@@ -41,7 +41,9 @@ INSTANTIATE_TEST_SUITE_P(
                     IntegerCase {"BeyondSixtyFourBits", "99999999999999999999\n", INT64_MAX},
                     IntegerCase {"BelowSixtyFourBits", "-99999999999999999999\n", INT64_MIN},
                     IntegerCase {"LongZero", "000000000000000000000000\n", 0},
-                    IntegerCase {"OnlyWords", "yes\nno\n", std::nullopt}),
+                    IntegerCase {"OnlyWords", "yes\nno\n", std::nullopt},
+                    IntegerCase {"ReplyLongerThanAnyNumber",
+                                 std::string(Console::maxReplyBytes + 5U, '0') + "1\n2\n", 2}),
     [](const testing::TestParamInfo<IntegerCase>& row) { return row.param.name; });
 
 TEST(ReadInteger, AsksAgainAfterEachReplyThatIsNotAnInteger) {
@@ -49,6 +51,16 @@ TEST(ReadInteger, AsksAgainAfterEachReplyThatIsNotAnInteger) {
     int asked = 0;
     EXPECT_EQ(capture.console().readInteger([&] { ++asked; }), 2);
     EXPECT_EQ(asked, 3);
+}
+
+// A line longer than any reply keeps its start; the rest of it is dropped,
+// and the next line is read as it is.
+TEST(Console, LongLineKeepsItsStartAndTheNextLineFollows) {
+    const std::string longLine = "p" + std::string(3U * Console::maxReplyBytes, 'x');
+    ConsoleCapture capture(longLine + "\nnext\n");
+    EXPECT_EQ(capture.console().readLine(), longLine.substr(0, Console::maxReplyBytes));
+    EXPECT_EQ(capture.console().readLine(), "next");
+    EXPECT_EQ(capture.console().readLine(), std::nullopt);
 }
 
 // Whether the user has been waited for after the last line: a console window
