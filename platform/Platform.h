@@ -83,6 +83,11 @@ std::string errorText(int errorNumber);
 // entry (see below), whose text is shortNameReason (windowsName.h). Above
 // every number the C library uses; never given on POSIX.
 inline constexpr int shortNameAliasError = 0x10000;
+// The error number the Windows file layer gives where another program holds
+// the file open in a way that excludes this use (a sharing or lock
+// violation), which the C library would call "Permission denied"; its text
+// says what it is. Never given on POSIX.
+inline constexpr int fileInUseError = 0x10001;
 // Windows refuses a name holding a character it does not allow in file
 // names with the same error (EINVAL) as other invalid names; given that
 // error and the path or name it came from, the reason naming the character

@@ -67,9 +67,10 @@ int errorNumberOf(DWORD error) {
     case ERROR_FILE_EXISTS:
     case ERROR_ALREADY_EXISTS:
         return EEXIST;
-    case ERROR_ACCESS_DENIED:
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
+        return fileInUseError;
+    case ERROR_ACCESS_DENIED:
     case ERROR_WRITE_PROTECT:
         return EACCES;
     case ERROR_DIRECTORY:
@@ -541,6 +542,9 @@ std::string errorText(int errorNumber) {
     }
     if (errorNumber == shortNameAliasError) {
         return std::string(shortNameReason);
+    }
+    if (errorNumber == fileInUseError) {
+        return "File in use by another program";
     }
     return std::strerror(errorNumber);
 }

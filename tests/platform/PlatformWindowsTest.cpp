@@ -15,6 +15,7 @@
 
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 
 #include "TestLink.h"
 #include "core/PathList.h"
@@ -255,6 +256,27 @@ TEST(PlatformWindows, AFolderWhereAFileGoesIsADirectory) {
     const std::vector<std::uint8_t> bytes = {'{', '}'};
     EXPECT_EQ(output.writeFile(PathList::fromText("Information.json"), bytes), platform::errorText(EISDIR));
     EXPECT_TRUE(fs::is_directory(out / "Information.json" / "inside"));
+}
+
+// A package another program holds open without sharing it (a download or
+// a copy still writing it, say) cannot be read, and the reason says why
+// rather than "Permission denied".
+TEST(PlatformWindows, APackageAnotherProgramHoldsIsInUse) {
+    const TempFolder temp;
+    const fs::path package = temp.path() / "main.obb";
+    std::ofstream(package, std::ios::binary) << "bytes";
+    const HANDLE held = ::CreateFileW(package.wstring().c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    platform::NativeHandle file = platform::noHandle();
+    std::uint64_t size = 0;
+    EXPECT_EQ(platform::openRegularFilePath(utf8(package), file, size), platform::fileInUseError);
+    platform::closeHandle(file);
+    ::CloseHandle(held);
+    EXPECT_EQ(platform::errorText(platform::fileInUseError), "File in use by another program");
+    EXPECT_EQ(platform::openRegularFilePath(utf8(package), file, size), 0);
+    EXPECT_EQ(size, 5U);
+    platform::closeHandle(file);
 }
 
 // In a folder the run made, a name the run has not used is taken to be free
