@@ -25,6 +25,7 @@ struct PlannedAtlas {
     // "Temp" holds there is that file, which is extracted like any other and
     // not removed with the atlases' copies.
     bool laterFileKeepsItsName = false;
+    std::uint32_t lastFileAtName = 0;         // that file's index in the packet's file list
     // The atlases of the visit whose names may be one file with this one's
     // (itself among them) are those whose firstOfName is the same: the index
     // in the visit's atlases of the first of them. The copy in "Temp" is

@@ -214,6 +214,7 @@ private:
             const FilesAtKey& atKey = filesAtKey[selection.key(e)];
             atlas.sharesItsName = atKey.count > 1U;
             atlas.laterFileKeepsItsName = files[atKey.last].type != atlasFileType;
+            atlas.lastFileAtName = atKey.last;
             atlas.firstOfName =
                 firstAtlasAtKey.try_emplace(selection.key(e), static_cast<std::uint32_t>(visit.atlases.size()))
                     .first->second;

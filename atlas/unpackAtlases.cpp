@@ -671,37 +671,54 @@ private:
     }
 
     // Once the last atlas of visit v naming the same file as atlas `last` has
-    // been handled, the extracted copy has served its purpose: it is removed
-    // when every one of those atlases was written as a PNG, and kept for
-    // inspection when one of them failed or was skipped. False, said on the
-    // console, when a copy is there and cannot be removed: the run goes on,
-    // and ends with status 1. Where a later file of the packet that is not
-    // an atlas was written at the same name, the file there is that one, and
-    // it stays.
+    // been handled, the extracted copies have served their purpose: the copy
+    // of each atlas written as a PNG is removed, unless it is the very file
+    // that must stay: the copy of one of them that failed or was skipped,
+    // kept for inspection, or a later file of the packet that is not an
+    // atlas, written at the same name. Names that may be one file (letter
+    // case, say) are told apart by what the file system holds under them.
+    // False, said on the console, when a copy is there and cannot be
+    // removed: the run goes on, and ends with status 1.
     bool removeDecodedCopies(std::size_t v, std::size_t last) {
         const std::vector<PlannedAtlas>& atlases = plan_.visits[v].atlases;
-        if (atlases[last].laterFileKeepsItsName) {
-            return true;
-        }
+        const PacketFileList& files = records_.packetFileLists[plan_.visits[v].subGroup];
         const std::uint32_t first = atlases[last].firstOfName;
+        const auto copyOf = [&](std::uint32_t entry) { return underFolder(PathList::fromText("Temp"), files[entry].name); };
+        std::vector<platform::FileIdentity> staying;
+        if (atlases[last].laterFileKeepsItsName) {
+            if (const auto identity = folder_.identityOf(copyOf(atlases[last].lastFileAtName))) {
+                staying.push_back(*identity);
+            }
+        }
         for (std::size_t b = first; b <= last; ++b) {
             const std::optional<DecodeOutcome>& outcome = work_[v].outcomes[b];
             if (atlases[b].firstOfName == first && !(outcome && outcome->succeeded)) {
-                return true;
+                if (const auto identity = folder_.identityOf(copyOf(atlases[b].entry))) {
+                    staying.push_back(*identity);
+                }
             }
         }
         bool removed = true;
         for (std::size_t b = first; b <= last; ++b) {
+            const std::optional<DecodeOutcome>& outcome = work_[v].outcomes[b];
             // A copy left out was never written, and nothing stood at its
             // name: there is nothing to remove.
-            if (atlases[b].firstOfName == first && !work_[v].copyLeftOut[b]) {
-                const PacketFileEntry& entry = records_.packetFileLists[plan_.visits[v].subGroup][atlases[b].entry];
-                const PathList copy = underFolder(PathList::fromText("Temp"), entry.name);
-                std::string failure;
-                if (!folder_.removeFile(copy, &failure) && !failure.empty()) {
-                    console_.line("Cannot Remove File : " + OutputFolder::shown(copy) + " : " + failure);
-                    removed = false;
+            if (atlases[b].firstOfName != first || !(outcome && outcome->succeeded) || work_[v].copyLeftOut[b]) {
+                continue;
+            }
+            const PathList copy = copyOf(atlases[b].entry);
+            if (!staying.empty()) {
+                // A copy that cannot be told apart from the files that stay
+                // stays too.
+                const auto identity = folder_.identityOf(copy);
+                if (!identity || std::find(staying.begin(), staying.end(), *identity) != staying.end()) {
+                    continue;
                 }
+            }
+            std::string failure;
+            if (!folder_.removeFile(copy, &failure) && !failure.empty()) {
+                console_.line("Cannot Remove File : " + OutputFolder::shown(copy) + " : " + failure);
+                removed = false;
             }
         }
         return removed;

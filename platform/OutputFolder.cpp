@@ -506,6 +506,19 @@ std::optional<std::string> OutputFolder::makeFolder(const PathList& folder) {
     return std::nullopt;
 }
 
+std::optional<platform::FileIdentity> OutputFolder::identityOf(const PathList& file) {
+    if (!namesAFile(file)) {
+        return std::nullopt;
+    }
+    int error = 0;
+    const platform::NativeHandle folder = parentOf(file, false, error);
+    platform::FileIdentity identity;
+    if (error != 0 || platform::fileIdentityAt(folder, std::string(file.last().view()), identity) != 0) {
+        return std::nullopt;
+    }
+    return identity;
+}
+
 bool OutputFolder::removeFile(const PathList& file, std::string* failure) {
     if (!namesAFile(file)) {
         return false;

@@ -101,6 +101,10 @@ public:
     // goes to `*failure` (when given).
     bool removeFile(const PathList& file, std::string* failure = nullptr);
 
+    // The identity of what stands at `file` (not followed if it is a link);
+    // nothing when nothing is there or the system cannot tell.
+    std::optional<platform::FileIdentity> identityOf(const PathList& file);
+
     // Makes the file `identity` one the run must not replace or remove: a
     // file the run reads (the package, the index file), which may lie below
     // the output folder, under any of its names. A write or removal that

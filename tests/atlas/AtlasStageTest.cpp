@@ -464,6 +464,55 @@ INSTANTIATE_TEST_SUITE_P(
                                         200, false}),
     [](const testing::TestParamInfo<ResourceAtNameCase>& testCase) { return std::string(testCase.param.name); });
 
+// Files whose names differ (here in letter case or in a letter beyond
+// ASCII) are different files under "Temp" on Linux: a decoded atlas's copy
+// goes whatever the other file is and however the other atlas fared.
+struct OtherNameCase {
+    const char* name;
+    std::vector<pw::PacketFile> files;
+    std::vector<std::uint32_t> widths; // per texture; 0 fails its decoding
+    int status;
+    std::vector<std::string> gone;  // under Temp
+    std::vector<std::string> stays; // under Temp
+};
+
+class AFileOfAnotherName : public AtlasStage, public testing::WithParamInterface<OtherNameCase> {};
+
+TEST_P(AFileOfAnotherName, LeavesTheDecodedAtlasCopyToBeRemoved) {
+    const OtherNameCase& c = GetParam();
+    pw::Package plan;
+    plan.subGroups = {{.name = "Sub", .files = c.files}};
+    for (const std::uint32_t width : c.widths) {
+        plan.textures.push_back({.width = width, .height = 2, .format = 0});
+    }
+    plan.groups = {{.name = "G", .slots = {{0, 1, 0}}}};
+    write(plan);
+    for (const char* jobs : {"1", "2"}) {
+        SCOPED_TRACE(std::string("jobs ") + jobs);
+        const BinaryRun result = run({"--jobs", jobs});
+        EXPECT_EQ(result.status, c.status) << result.out << result.err;
+        for (const std::string& name : c.gone) {
+            EXPECT_FALSE(fs::exists(out() / "Temp" / name)) << name;
+        }
+        for (const std::string& name : c.stays) {
+            EXPECT_TRUE(fs::exists(out() / "Temp" / name)) << name;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AFileOfAnotherName,
+    testing::Values(
+        OtherNameCase {"ResourceInOtherCaseAfter", {rgbaAtlas("img/a", 0, 10), plainFile("img/A")}, {2}, 0,
+                       {"img/a"}, {"img/A"}},
+        OtherNameCase {"ResourceOfOtherLetterAfter",
+                       {rgbaAtlas("img/\xC3\xA9", 0, 10), plainFile("img/\xC3\xBC")}, {2}, 0,
+                       {"img/\xC3\xA9"}, {"img/\xC3\xBC"}},
+        OtherNameCase {"FailedAtlasOfOtherLetter",
+                       {rgbaAtlas("img/\xC3\xA9", 0, 10), rgbaAtlas("img/\xC3\xBC", 1, 20)}, {0, 2}, 1,
+                       {"img/\xC3\xBC"}, {"img/\xC3\xA9"}}),
+    [](const testing::TestParamInfo<OtherNameCase>& testCase) { return std::string(testCase.param.name); });
+
 // A packet whose atlas block takes a while to inflate has its first atlases
 // encoded meanwhile from the same stream, read piece by piece on another
 // thread, when there is one. Whatever that thread took, the run must print
