@@ -11,6 +11,7 @@
 #include "atlas/OutputBudget.h"
 #include "core/FolderStep.h"
 #include "core/PathList.h"
+#include "core/utf8.h"
 #include "description/findFormatEntry.h"
 #include "package/PackageRange.h"
 #include "package/PackageRules.h"
@@ -18,13 +19,23 @@
 
 namespace {
 
+// Whether the character is a CJK ideograph: a letter without case, and
+// without a decomposition, that no file system takes for another. Chinese
+// names are made of these; telling them apart keeps each atlas of such a
+// packet from being taken to share its file with every other.
+bool isIdeograph(char32_t point) {
+    return (point >= 0x3400U && point <= 0x4DBFU) || (point >= 0x4E00U && point <= 0x9FFFU) ||
+           (point >= 0x20000U && point <= 0x2EBEFU) || (point >= 0x30000U && point <= 0x323AFU);
+}
+
 // Files of a packet whose names give the same key may be one file on disk:
 // the key drops empty and "." components and ignores ASCII letter case, so
 // it errs towards finding two names alike. Windows also folds the case of
-// letters beyond ASCII: every run of bytes of 0x80 and above stands as one
-// mark in the key, and the two such letters whose capitals are ASCII
-// (dotless i, long s) as their ASCII letters. Appends the key of `name` to
-// `key`.
+// letters beyond ASCII: every run of other characters of 0x80 and above
+// (and of bytes that are not UTF-8) stands as one mark in the key, and the
+// two such letters whose capitals are ASCII (dotless i, long s) as their
+// ASCII letters. Only CJK ideographs, which have no case, stand as
+// themselves. Appends the key of `name` to `key`.
 void appendSameFileKey(std::string& key, std::string_view name) {
     PathList::forEachComponent(name, [&key](std::string_view part) {
         if (part.empty() || part == ".") {
@@ -35,6 +46,15 @@ void appendSameFileKey(std::string& key, std::string_view name) {
         for (std::size_t i = 0; i < part.size(); ++i) {
             const std::string_view rest = part.substr(i);
             const char c = part[i];
+            if (static_cast<unsigned char>(c) >= 0xE3U) {
+                if (const std::optional<Utf8Character> character = utf8At(part, i);
+                    character && isIdeograph(character->point)) {
+                    key.append(rest.substr(0, character->length));
+                    i += character->length - 1U;
+                    inRun = false;
+                    continue;
+                }
+            }
             if (rest.starts_with("\xC4\xB1") || rest.starts_with("\xC5\xBF")) {
                 key.push_back(rest[0] == '\xC4' ? 'i' : 's');
                 ++i;

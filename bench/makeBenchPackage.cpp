@@ -1,13 +1,14 @@
 // Writes a generated package and its texture-format index file:
 //   make_bench_package OUTFILE INDEXFILE [--small | --names COUNT | --whole | --tiles |
-//                      --wide COUNT SIDE FORMAT [--stored] | --filler MIB | --packets COUNT |
+//                      --wide COUNT SIDE FORMAT [--stored] [--chinese] | --filler MIB | --packets COUNT |
 //                      --deep DEPTH COUNT | --separators COUNT LENGTH]
 // Without options the package is the large one the end-to-end benchmark runs
 // on; --small gives a few kilobytes of the same shape with the unusual
 // cases; --names gives a package with COUNT file names; --whole and --tiles
 // one 2048 x 2048 picture as one atlas or as 1,024 atlases of 64 x 64; --wide
 // one packet of COUNT atlases of SIDE x SIDE in FORMAT, its atlas block
-// compressed (stored as it is with --stored); --filler about MIB MiB
+// compressed (stored as it is with --stored), the atlases named in Chinese
+// characters with --chinese; --filler about MIB MiB
 // of resource files around one small atlas; --packets COUNT packets of one
 // atlas each; --deep COUNT empty files and an atlas DEPTH folders deep;
 // --separators COUNT one-byte files named LENGTH '/' and a number.
@@ -36,7 +37,7 @@ int main(int argc, char** argv) {
     if (argc < 3 || argc > 8) {
         std::fprintf(stderr,
                      "usage: %s OUTFILE INDEXFILE [--small | --names COUNT | --whole | --tiles |"
-                     " --wide COUNT SIDE FORMAT [--stored] | --filler MIB | --packets COUNT | --deep DEPTH COUNT |"
+                     " --wide COUNT SIDE FORMAT [--stored] [--chinese] | --filler MIB | --packets COUNT | --deep DEPTH COUNT |"
                      " --separators COUNT LENGTH]\n",
                      argv[0]);
         return 2;
@@ -50,10 +51,20 @@ int main(int argc, char** argv) {
             plan = makeNamesPlan(static_cast<std::uint32_t>(std::strtoul(argv[4], nullptr, 10)));
         } else if (option == "--whole" || option == "--tiles") {
             plan = makeTilesPlan(option == "--tiles");
-        } else if (option == "--wide" && (argc == 7 || (argc == 8 && std::string(argv[7]) == "--stored"))) {
+        } else if (option == "--wide" && argc >= 7 && argc <= 9) {
+            bool stored = false;
+            bool chinese = false;
+            for (int a = 7; a < argc; ++a) {
+                const std::string flag = argv[a];
+                if (flag != "--stored" && flag != "--chinese") {
+                    std::fprintf(stderr, "unknown option %s\n", flag.c_str());
+                    return 2;
+                }
+                (flag == "--stored" ? stored : chinese) = true;
+            }
             plan = makeWidePacketPlan(static_cast<std::uint32_t>(std::strtoul(argv[4], nullptr, 10)),
                                       static_cast<std::uint32_t>(std::strtoul(argv[5], nullptr, 10)), argv[6],
-                                      argc == 7);
+                                      !stored, chinese);
         } else if (option == "--filler" && argc == 5) {
             plan = makeFillerPlan(std::strtoull(argv[4], nullptr, 10) << 20U);
         } else if (option == "--packets" && argc == 5) {

@@ -301,8 +301,28 @@ pw::Package makeTilesPlan(bool tiled) {
     return plan;
 }
 
+namespace {
+
+// `value` as `digits` CJK ideographs, one per decimal digit (U+4E00 on).
+std::string ideographNumber(std::uint32_t value, int digits) {
+    std::string text;
+    for (int d = digits - 1; d >= 0; --d) {
+        std::uint32_t power = 1;
+        for (int p = 0; p < d; ++p) {
+            power *= 10U;
+        }
+        const char32_t point = 0x4E00U + (value / power) % 10U;
+        text += static_cast<char>(0xE0U | (point >> 12U));
+        text += static_cast<char>(0x80U | ((point >> 6U) & 0x3FU));
+        text += static_cast<char>(0x80U | (point & 0x3FU));
+    }
+    return text;
+}
+
+} // namespace
+
 pw::Package makeWidePacketPlan(std::uint32_t atlasCount, std::uint32_t side, const std::string& format,
-                               bool compressed) {
+                               bool compressed, bool chineseNames) {
     std::size_t f = 0;
     while (f < benchFormats.size() && benchFormats[f].name != format) {
         ++f;
@@ -319,7 +339,7 @@ pw::Package makeWidePacketPlan(std::uint32_t atlasCount, std::uint32_t side, con
         pictures.push_back(textureBytes(f, side, side, seed + 1U));
     }
     for (std::uint32_t i = 0; i < atlasCount; ++i) {
-        sub.files.push_back({.path = "wide/atlas" + number(i, 5),
+        sub.files.push_back({.path = chineseNames ? "wide/" + ideographNumber(i, 5) : "wide/atlas" + number(i, 5),
                              .type = pw::atlasFile,
                              .data = pictures[i % pictures.size()],
                              .atlasIndex = i,

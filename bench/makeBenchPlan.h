@@ -39,8 +39,10 @@ packagewriter::Package makeNamesPlan(std::uint32_t fileCount);
 // One packet of `atlasCount` atlases of `side` x `side` in `format` (a name
 // of benchFormatIndex: "RGBA32", "RGB_ETC1", "RGBA_PVRTC4", ...), its atlas
 // block compressed: the packets whose atlases --jobs must encode side by side.
+// With `chineseNames`, each atlas is named by its number written in five CJK
+// ideographs ("wide/" and no ASCII after it), as a packet of Chinese names is.
 packagewriter::Package makeWidePacketPlan(std::uint32_t atlasCount, std::uint32_t side, const std::string& format,
-                                          bool compressed = true);
+                                          bool compressed = true, bool chineseNames = false);
 
 // A package of about `fillerBytes` of resource files in stored packets and
 // one packet with one small atlas: the run reads little of it.

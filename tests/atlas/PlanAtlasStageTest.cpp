@@ -101,6 +101,20 @@ INSTANTIATE_TEST_SUITE_P(
                   .files = {atlasFile("img/a", 0), resourceFile("img/ab/x"), resourceFile("img/a.x"),
                             atlasFile("img/b", 1)},
                   .textureFormats = {0, 0}, .expected = {true, true}},
+        // Chinese names differ on every file system: each atlas of a packet
+        // of such names is alone at its name.
+        CopyCase {.name = "IdeographsApart",
+                  .files = {atlasFile("img/\xE6\x8C\x89\xE9\x92\xAE", 0), atlasFile("img/\xE8\x83\x8C\xE6\x99\xAF", 1),
+                            resourceFile("img/\xE6\x8C\x89")},
+                  .textureFormats = {0, 0}, .expected = {true, true}},
+        CopyCase {.name = "IdeographBesideAccentedLetter",
+                  .files = {atlasFile("img/\xE6\x8C\x89", 0), atlasFile("img/\xC3\xA9", 1)},
+                  .textureFormats = {0, 0}, .expected = {true, true}},
+        // Other letters beyond ASCII may be one file in another case.
+        CopyCase {.name = "AccentedLetterInOtherCase",
+                  .files = {atlasFile("img/\xE6\x8C\x89\xC3\xA9", 0), resourceFile("img/\xE6\x8C\x89\xC3\x89"),
+                            atlasFile("img/b", 1)},
+                  .textureFormats = {0, 0}, .expected = {false, true}},
         CopyCase {.name = "EarlierFileBelow", .files = {resourceFile("img/a/x"), atlasFile("img/a", 0)},
                   .textureFormats = {0}, .expected = {true}},
         CopyCase {.name = "Selected",
