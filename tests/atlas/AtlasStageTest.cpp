@@ -284,6 +284,17 @@ void linkBefore(const fs::path& out) {
 
 pw::PacketFile plainFile(const std::string& path) { return {.path = path, .data = {1, 2, 3}}; }
 
+// One group, one packet of these files, and a texture of each width (height 2).
+pw::Package onePacketPlan(const std::vector<pw::PacketFile>& files, const std::vector<std::uint32_t>& widths) {
+    pw::Package plan;
+    plan.subGroups = {{.name = "Sub", .files = files}};
+    for (const std::uint32_t width : widths) {
+        plan.textures.push_back({.width = width, .height = 2, .format = 0});
+    }
+    plan.groups = {{.name = "G", .slots = {{0, 1, 0}}}};
+    return plan;
+}
+
 class LeftOutCopies : public AtlasStage, public testing::WithParamInterface<LeftOutCase> {
 protected:
     std::map<std::string, std::string> tree() const {
@@ -306,13 +317,7 @@ protected:
 
 TEST_P(LeftOutCopies, LeaveWhatAKeepingRunLeavesButTheDecodedCopies) {
     const LeftOutCase& c = GetParam();
-    pw::Package plan;
-    plan.subGroups = {{.name = "Sub", .files = c.files}};
-    for (const std::uint32_t width : c.widths) {
-        plan.textures.push_back({.width = width, .height = 2, .format = 0});
-    }
-    plan.groups = {{.name = "G", .slots = {{0, 1, 0}}}};
-    write(plan);
+    write(onePacketPlan(c.files, c.widths));
 
     std::map<std::string, std::string> trees[2];
     std::string transcripts[2];
@@ -480,13 +485,7 @@ class AFileOfAnotherName : public AtlasStage, public testing::WithParamInterface
 
 TEST_P(AFileOfAnotherName, LeavesTheDecodedAtlasCopyToBeRemoved) {
     const OtherNameCase& c = GetParam();
-    pw::Package plan;
-    plan.subGroups = {{.name = "Sub", .files = c.files}};
-    for (const std::uint32_t width : c.widths) {
-        plan.textures.push_back({.width = width, .height = 2, .format = 0});
-    }
-    plan.groups = {{.name = "G", .slots = {{0, 1, 0}}}};
-    write(plan);
+    write(onePacketPlan(c.files, c.widths));
     for (const char* jobs : {"1", "2"}) {
         SCOPED_TRACE(std::string("jobs ") + jobs);
         const BinaryRun result = run({"--jobs", jobs});
