@@ -16,13 +16,22 @@ std::string resolveChosenPath(std::string_view reply, const std::string& current
     while (!reply.empty() && std::isspace(static_cast<unsigned char>(reply.back())) != 0) {
         reply.remove_suffix(1);
     }
+    bool singleQuoted = false;
     if (reply.size() >= 2 && (reply.front() == '"' || reply.front() == '\'') && reply.back() == reply.front()) {
+        singleQuoted = reply.front() == '\'';
         reply = reply.substr(1, reply.size() - 2);
     }
     if (reply.empty()) {
         return {};
     }
     std::string path(reply);
+    if (singleQuoted) {
+        // A file manager quotes a name holding a quote as a shell would:
+        // 'it'\''s.obb' stands for it's.obb.
+        for (std::size_t at = path.find("'\\''"); at != std::string::npos; at = path.find("'\\''", at + 1)) {
+            path.replace(at, 4, "'");
+        }
+    }
     if (home && (path == "~" || path.starts_with("~/"))) {
         path = *home + path.substr(1);
     }
