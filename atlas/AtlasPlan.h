@@ -21,11 +21,11 @@ struct PlannedAtlas {
     // same name, or one Windows takes as the same). The atlas is decoded
     // from its own bytes all the same; its copy in "Temp" is always written.
     bool sharesItsName = false;
-    // The last file of the visit at the same name is not an atlas: what
-    // "Temp" holds there is that file, which is extracted like any other and
-    // not removed with the atlases' copies.
-    bool laterFileKeepsItsName = false;
-    std::uint32_t lastFileAtName = 0;         // that file's index in the packet's file list
+    // The last file of the visit at the same name (index in the packet's
+    // file list). When it is not an atlas, what "Temp" holds there is that
+    // file, which is extracted like any other and not removed with the
+    // atlases' copies.
+    std::uint32_t lastFileAtName = 0;
     // The atlases of the visit whose names may be one file with this one's
     // (itself among them) are those whose firstOfName is the same: the index
     // in the visit's atlases of the first of them. The copy in "Temp" is

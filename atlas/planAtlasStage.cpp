@@ -233,7 +233,6 @@ private:
             atlas.format = findFormatEntry(formats_, atlas.texture->format);
             const FilesAtKey& atKey = filesAtKey[selection.key(e)];
             atlas.sharesItsName = atKey.count > 1U;
-            atlas.laterFileKeepsItsName = files[atKey.last].type != atlasFileType;
             atlas.lastFileAtName = atKey.last;
             atlas.firstOfName =
                 firstAtlasAtKey.try_emplace(selection.key(e), static_cast<std::uint32_t>(visit.atlases.size()))

@@ -685,7 +685,7 @@ private:
         const std::uint32_t first = atlases[last].firstOfName;
         const auto copyOf = [&](std::uint32_t entry) { return underFolder(PathList::fromText("Temp"), files[entry].name); };
         std::vector<platform::FileIdentity> staying;
-        if (atlases[last].laterFileKeepsItsName) {
+        if (files[atlases[last].lastFileAtName].type != atlasFileType) {
             if (const auto identity = folder_.identityOf(copyOf(atlases[last].lastFileAtName))) {
                 staying.push_back(*identity);
             }
