@@ -24,13 +24,22 @@ std::string resolveChosenPath(std::string_view reply, const std::string& current
     if (reply.empty()) {
         return {};
     }
-    std::string path(reply);
+    std::string path;
     if (singleQuoted) {
         // A file manager quotes a name holding a quote as a shell would:
-        // 'it'\''s.obb' stands for it's.obb.
-        for (std::size_t at = path.find("'\\''"); at != std::string::npos; at = path.find("'\\''", at + 1)) {
-            path.replace(at, 4, "'");
+        // 'it'\''s.obb' stands for it's.obb. One pass, however many.
+        constexpr std::string_view quote = "'\\''";
+        path.reserve(reply.size());
+        for (std::size_t at = 0; at < reply.size();) {
+            if (reply.substr(at).starts_with(quote)) {
+                path.push_back('\'');
+                at += quote.size();
+            } else {
+                path.push_back(reply[at++]);
+            }
         }
+    } else {
+        path.assign(reply);
     }
     if (home && (path == "~" || path.starts_with("~/"))) {
         path = *home + path.substr(1);
